@@ -17,6 +17,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/snack_bar_host.h"
+#include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/state/motion.h"
@@ -44,10 +45,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -158,6 +161,8 @@ private Q_SLOTS:
     void pressAnswersComeIntoView_data();
     void pressAnswersComeIntoView();
     void pushedStatisticsHaveAWayBack();
+    void dateListsOpenInsideTheWindow_data();
+    void dateListsOpenInsideTheWindow();
 
 private:
     PortalApp *startApp(bool member);
@@ -562,6 +567,95 @@ void AnswersInViewTest::pushedStatisticsHaveAWayBack()
     QVERIFY(bar->titleWidget() && bar->titleWidget()->isVisible());
     QTest::keyClick(bar->backButton(), Qt::Key_Return);
     KORVATH_TRY_COMPARE(shell->contentNavigator()->depth(), 1);
+}
+
+void AnswersInViewTest::dateListsOpenInsideTheWindow_data()
+{
+    QTest::addColumn<bool>("fieldLow");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("chosen");
+    // 31 Shahrivar: the last of the days, a month in the middle of the year.
+    QTest::newRow("months, the field low") << true << u"solar-date-month"_s << 12 << 6;
+    QTest::newRow("days, the field low") << true << u"solar-date-day"_s << 31 << 31;
+    QTest::newRow("months, the field high") << false << u"solar-date-month"_s << 12 << 6;
+    QTest::newRow("days, the field high") << false << u"solar-date-day"_s << 31 << 31;
+}
+
+// A part's list of the date sheet opens whole inside the window, wherever the field stands on
+// its page: its chosen row in view as it opens, and every row, scrolled to, inside the window.
+void AnswersInViewTest::dateListsOpenInsideTheWindow()
+{
+    QFETCH(bool, fieldLow);
+    QFETCH(QString, part);
+    QFETCH(int, rows);
+    QFETCH(int, chosen);
+    PortalApp *app = startApp(true);
+    PortalShell *shell = app->shell();
+    ProfilePage *page = openProfile(shell->contentNavigator());
+    QVERIFY(page);
+    auto *field = page->findChild<SolarDateField *>();
+    QVERIFY(field && field->isVisible());
+    field->setText(u"1370/06/31"_s);
+    if (fieldLow) {
+        reachLow(field->button());
+    } else {
+        // As high as the page scrolls.
+        settleLayouts();
+        for (QWidget *up = field->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget() && area->widget()->isAncestorOf(field)) {
+                QScrollBar *bar = area->verticalScrollBar();
+                bar->setValue(bar->value() + field->mapTo(area->viewport(), QPoint(0, 0)).y());
+                break;
+            }
+        }
+    }
+    QVERIFY2(notWhollySeen(shell, field->button()).isEmpty(), qPrintable(notWhollySeen(shell, field->button())));
+    const QRect window(app->mapToGlobal(QPoint(0, 0)), app->size());
+    const auto globalRect = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    const auto shownDialog = [app](const QString &name) -> QDialog * {
+        for (QDialog *dialog : app->findChildren<QDialog *>(name)) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    };
+
+    QTest::keyClick(field->button(), Qt::Key_Space);
+    QDialog *sheet = nullptr;
+    KORVATH_TRY_VERIFY((sheet = shownDialog(u"solar-date-sheet"_s)) != nullptr);
+    QVERIFY(window.contains(globalRect(sheet)));
+    auto *partButton = sheet->findChild<QAbstractButton *>(part);
+    QVERIFY(partButton);
+    QTest::keyClick(partButton, Qt::Key_Space);
+    QDialog *picker = nullptr;
+    KORVATH_TRY_VERIFY((picker = shownDialog(u"solar-part-picker"_s)) != nullptr);
+    settleLayouts();
+    const auto where = [&](const QWidget *widget) {
+        const QRect at = globalRect(widget);
+        return u"%1 stands at %2,%3 %4x%5 in a window at %6,%7 %8x%9"_s.arg(widget->objectName())
+            .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
+            .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height());
+    };
+    QVERIFY2(window.contains(globalRect(picker)), qPrintable(where(picker)));
+
+    auto *list = picker->findChild<QScrollArea *>(u"solar-part-list"_s);
+    QVERIFY(list);
+    const QRect view = globalRect(list->viewport());
+    QVERIFY2(window.contains(view), qPrintable(where(list->viewport())));
+    auto *chosenRow = picker->findChild<QAbstractButton *>(u"solar-part-row-"_s + QString::number(chosen));
+    QVERIFY(chosenRow);
+    QVERIFY2(view.contains(globalRect(chosenRow)), qPrintable(where(chosenRow)));
+    for (int value = 1; value <= rows; ++value) {
+        auto *row = picker->findChild<QAbstractButton *>(u"solar-part-row-"_s + QString::number(value));
+        QVERIFY(row);
+        list->ensureWidgetVisible(row, 0, 0);
+        QVERIFY2(view.contains(globalRect(row)) && window.contains(globalRect(row)), qPrintable(where(row)));
+    }
+    QTest::keyClick(picker, Qt::Key_Escape);
+    KORVATH_TRY_VERIFY(!shownDialog(u"solar-part-picker"_s));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    KORVATH_TRY_VERIFY(!shownDialog(u"solar-date-sheet"_s));
 }
 
 KORVATH_TEST_MAIN(AnswersInViewTest)
