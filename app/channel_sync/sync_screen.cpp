@@ -51,6 +51,14 @@ QDateTime syncInstant(const QJsonValue &value)
     return instant;
 }
 
+// Puts a card made anew into its slot, shown at once rather than by the layout's later call,
+// so that the next layout counts it: an answer brought into view then stands where it is drawn.
+void showNow(QLayout *slot, QWidget *card)
+{
+    slot->addWidget(card);
+    card->show();
+}
+
 TextBlock *syncText(const QString &text, const TextStyle &style, ThemeColor color = {})
 {
     auto *block = new TextBlock(text);
@@ -197,8 +205,12 @@ void SyncScreen::addActivity(QVBoxLayout *column)
     connect(m_refreshButton, &QAbstractButton::clicked, this, [this] { refreshStatus(); });
     heading->addWidget(m_refreshButton);
     column->addLayout(heading);
-    m_activitySlot = new QVBoxLayout;
-    column->addLayout(m_activitySlot);
+    // The card is made anew as the status and the clock move; what holds it stays.
+    m_activityHolder = new QWidget;
+    m_activityHolder->setObjectName(u"sync-activity-holder"_s);
+    new QVBoxLayout(m_activityHolder);
+    m_activityHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_activityHolder);
     m_lastSuccess = syncText({}, currentTheme().bodySmall, [](const Theme &theme) { return theme.colors.onSurfaceVariant; });
     column->addWidget(m_lastSuccess);
 }
@@ -335,8 +347,9 @@ QCoro::Task<> SyncScreen::refreshStatus()
         co_return;
     m_refreshing = false;
     refreshView();
-    // The activity read again is the press's answer.
-    bringAnswerIntoView(m_activity);
+    // The activity read again is the press's answer: its holder, which the card the clock's
+    // next tick makes (it may come before the layouts this asked for) still fills.
+    bringAnswerIntoView(m_activityHolder);
 }
 
 QCoro::Task<> SyncScreen::pollWhileCounting()
@@ -423,11 +436,11 @@ void SyncScreen::tick()
 
 void SyncScreen::refreshView()
 {
-    // The error card.
+    // The error card, made anew like the activity card on every tick.
     QLayout *errorLayout = m_errorSlot->layout();
     emptyLayout(errorLayout);
     if (m_error)
-        errorLayout->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+        showNow(errorLayout, new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
     m_errorSlot->setVisible(m_error.has_value());
 
     const bool metrics = m_metricsMode && canMetrics();
@@ -456,12 +469,9 @@ void SyncScreen::refreshView()
     m_refreshButton->setEnabled(!m_loading && !m_refreshing);
     m_refreshButton->setText(m_refreshing ? u"در حال بررسی"_s : u"تازه‌سازی"_s);
 
-    if (m_activity) {
-        m_activitySlot->removeWidget(m_activity);
-        m_activity->deleteLater();
-    }
+    emptyLayout(m_activityHolder->layout());
     m_activity = buildActivity();
-    m_activitySlot->addWidget(m_activity);
+    showNow(m_activityHolder->layout(), m_activity);
 
     const QJsonValue lastSuccess = m_status.value(u"lastSuccess"_s);
     const auto record = latest();

@@ -104,7 +104,7 @@ private:
     TextBlock *m_guidance;
     TextBlock *m_metricsNote;
     KitButton *m_refreshButton;
-    QVBoxLayout *m_activitySlot;
+    QWidget *m_activityHolder;
     QWidget *m_activity = nullptr;
     TextBlock *m_lastSuccess;
 };

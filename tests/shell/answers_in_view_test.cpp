@@ -29,6 +29,7 @@
 #include "shell/portal_app.h"
 #include "channel_sync/sync_screen.h"
 #include "core/kit/chip.h"
+#include "core/state/clock.h"
 #include "shell/portal_bottom_bar.h"
 #include "sports/squad_stats_page.h"
 
@@ -134,6 +135,39 @@ QWidget *errorBlockOf(FormTextField *field)
     }
     return nullptr;
 }
+
+// Runs `then` once the watched widget is enabled again, first among what the event loop handles
+// next, ahead of what the code that enabled it goes on to ask for.
+class OnceEnabledAgain : public QObject
+{
+public:
+    OnceEnabledAgain(QWidget *watched, std::function<void()> then) : m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool ran() const { return !m_then; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && m_then && static_cast<QWidget *>(watched)->isEnabled())
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (const std::function<void()> then = std::exchange(m_then, nullptr))
+            then();
+        return true;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 QWidget *pushedTop(PortalShell *shell, int depth)
 {
@@ -459,6 +493,7 @@ void AnswersInViewTest::pressAnswersComeIntoView_data()
     QTest::addColumn<QString>("press");
     QTest::addColumn<int>("key");
     QTest::newRow("messengers, the activity read again") << u"sync refresh"_s << int(Qt::Key_Space);
+    QTest::newRow("messengers, the activity read again as the clock ticks") << u"sync refresh, ticking"_s << int(Qt::Key_Space);
     QTest::newRow("contact form, a required choice taken back") << u"choice taken back"_s << int(Qt::Key_Space);
     QTest::newRow("contact form, a required text emptied") << u"text emptied"_s << int(Qt::Key_Delete);
     QTest::newRow("profile, a save the server refused") << u"save refused"_s << int(Qt::Key_Return);
@@ -471,7 +506,8 @@ void AnswersInViewTest::pressAnswersComeIntoView()
     QPointer<QWidget> pressed;
     std::function<QWidget *()> answer;
     PortalShell *shell = nullptr;
-    if (press == u"sync refresh"_s) {
+    std::unique_ptr<OnceEnabledAgain> tickAtTheAnswer;
+    if (press.startsWith(u"sync refresh"_s)) {
         m_standIn.emplace(*m_fixture);
         m_fixture->signIn({1138});
         PortalApp *app = startedPortalApp(*m_fixture, m_window);
@@ -487,6 +523,16 @@ void AnswersInViewTest::pressAnswersComeIntoView()
         QVERIFY(waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}));
         pressed = screen->findChild<QAbstractButton *>(u"sync-refresh"_s);
         answer = [screen] { return screen->activity(); };
+        if (press.endsWith(u"ticking"_s)) {
+            // The tab's clock ticks as the read ends, before anything the end asked for: what a
+            // busy machine does with a tick that fell due while the reply was on its way.
+            tickAtTheAnswer = std::make_unique<OnceEnabledAgain>(pressed, [screen] {
+                for (ClockTimer *timer : screen->findChildren<ClockTimer *>(Qt::FindDirectChildrenOnly)) {
+                    if (timer->isActive())
+                        Q_EMIT timer->timeout();
+                }
+            });
+        }
     } else if (press == u"save refused"_s) {
         PortalApp *app = startApp(true);
         shell = app->shell();
@@ -534,6 +580,7 @@ void AnswersInViewTest::pressAnswersComeIntoView()
     QVERIFY(waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}));
     KORVATH_TRY_VERIFY(answer() && answer()->isVisible());
     KORVATH_TRY_VERIFY2(notWhollySeen(shell, answer()).isEmpty(), qPrintable(notWhollySeen(shell, answer())));
+    QVERIFY(!tickAtTheAnswer || tickAtTheAnswer->ran());
     // The pressed control keeps the focus, in view with its answer.
     QCOMPARE(QApplication::focusWidget(), pressed.data());
     QVERIFY2(notWhollySeen(shell, pressed).isEmpty(), qPrintable(notWhollySeen(shell, pressed)));
