@@ -1,9 +1,12 @@
 #include "test_main.h"
 
+#include "wait_until.h"
+
 #include <QByteArray>
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,23 @@ void nameTestApplication()
     if (running && testClasses().size() > 1)
         QCoreApplication::setApplicationName(QCoreApplication::applicationName() + u'_'
                                              + QString::fromStdString(running->name));
+}
+
+int functionTimeoutMs(int limitMs, int capMs)
+{
+    return limitMs - capMs;
+}
+
+void agreeFunctionTimeoutWithWaits()
+{
+    if (qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        return;
+    bool given = false;
+    const qint64 limitSeconds = qEnvironmentVariableIntValue("KORVATH_TEST_TIME_LIMIT_S", &given);
+    const qint64 limitMs = given && limitSeconds > 0 ? limitSeconds * 1000 : qint64(10) * waitCapMs;
+    const int timeout = functionTimeoutMs(int(qMin<qint64>(limitMs, std::numeric_limits<int>::max())), waitCapMs);
+    if (timeout > 0)
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(timeout));
 }
 
 std::vector<char *> qtTestArguments(int argc, char **argv)

@@ -33,6 +33,18 @@ QStringList testClassArguments();
 // program running side by side keep their settings and data apart.
 void nameTestApplication();
 
+// Qt Test ends the program when its watchdog finds a test function running past
+// QTEST_FUNCTION_TIMEOUT (five minutes unless set), and so hides every row and function after it.
+// Qt 6.4's watchdog misses the end of a row, or of a function, that the next one follows at once,
+// so one count may run across many rows and functions, up to the class's whole run: five rows
+// whose waits each ran out used its five minutes. The limit is therefore the one CTest gives the
+// program (`limitMs`) less one cap, above any number of rows that fail alone within it; a hang
+// still meets the watchdog, whose stack trace comes before CTest ends the program.
+int functionTimeoutMs(int limitMs, int capMs);
+// Sets QTEST_FUNCTION_TIMEOUT so, unless the environment sets it: for the limit that CTest
+// passes in KORVATH_TEST_TIME_LIMIT_S, or its usual ten caps when the program is run by hand.
+void agreeFunctionTimeoutWithWaits();
+
 // The arguments as Qt Test sees them: a class named on the command line follows the program's
 // name in the first, so that Qt Test's usage and hints ("<program> -functions lists all
 // available test functions") name what runs the class. Ends with a null, as argv does.
@@ -42,6 +54,7 @@ template<typename TestObject, typename Application>
 int runTestClass(int argc, char **argv, const char *file)
 {
     QTest::Internal::callInitMain<TestObject>();
+    agreeFunctionTimeoutWithWaits();
     GuardedApplication<Application> app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     nameTestApplication();

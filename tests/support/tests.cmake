@@ -4,6 +4,19 @@ korvath_add_test(support/await_task_test)
 set_tests_properties(support.await_task_test PROPERTIES PASS_REGULAR_EXPRESSION
   "FAIL!  : AwaitTaskTest::waitThatRunsOutFailsItsCase\\(\\) the awaited task did not finish within 50 ms\n *Loc: \\[[^]\n]*/await_task_test\\.cpp\\([0-9]+\\)\\].*PASS   : AwaitTaskTest::nextCaseRuns\\(\\).*PASS   : AwaitTaskTest::taskFailureIsRethrown\\(\\).*PASS   : AwaitTaskTest::waitSeesAChangeWithoutAnEvent\\(\\).*PASS   : AwaitTaskTest::waitDeliversWhatWasPostedBeforeItHeld\\(\\).*PASS   : AwaitTaskTest::tryWaitsAsWaitUntilDoes\\(\\).*Totals: 7 passed, 1 failed, 0 skipped")
 
+# With a cap of half a second, each of five rows whose wait never holds fails at that wait, alone,
+# with its message, and the functions after them run: Qt Test's limit on a test function agrees
+# with the cap.
+korvath_add_test(support/wait_cap_test)
+set_tests_properties(support.wait_cap_test PROPERTIES
+  ENVIRONMENT_MODIFICATION KORVATH_TEST_WAIT_CAP_MS=set:500
+  PASS_REGULAR_EXPRESSION "FAIL!  : WaitCapTest::rowsFailAlone\\(first\\) '[^\n]*' returned FALSE\\. \\(the first row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : WaitCapTest::rowsFailAlone\\(second\\) '[^\n]*' returned FALSE\\. \\(the second row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : WaitCapTest::rowsFailAlone\\(third\\) '[^\n]*' returned FALSE\\. \\(the third row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : WaitCapTest::rowsFailAlone\\(fourth\\) '[^\n]*' returned FALSE\\. \\(the fourth row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : WaitCapTest::rowsFailAlone\\(fifth\\) '[^\n]*' returned FALSE\\. \\(the fifth row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+PASS   : WaitCapTest::everyRowRan\\(\\)\n.*Totals: [0-9]+ passed, 5 failed, 0 skipped")
+
 # Four functions throw past their end on purpose, in themselves, through a task they await and
 # from an event handler while they wait: each fails saying what was thrown (the awaited one at the
 # line that waited), and the functions after them run and pass.
