@@ -3,6 +3,7 @@
 #include "wait_until.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,8 @@ int functionTimeoutMs(int limitMs, int capMs)
     return limitMs - capMs;
 }
 
+namespace {
+
 void agreeFunctionTimeoutWithWaits()
 {
     if (qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
@@ -78,6 +81,23 @@ void agreeFunctionTimeoutWithWaits()
     if (timeout > 0)
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(timeout));
 }
+
+// What CTest gives every test (tests/CMakeLists.txt), for a program run by hand: without it the
+// shell's start-up cover, which waits for its motion to end, never lifts offscreen.
+void giveTheEnvironmentOfCTest()
+{
+    const QList<QByteArray> settings = QByteArray(KORVATH_TEST_ENVIRONMENT).split(' ');
+    for (const QByteArray &setting : settings) {
+        const qsizetype equals = setting.indexOf('=');
+        if (equals <= 0)
+            continue;
+        const QByteArray name = setting.left(equals);
+        if (!qEnvironmentVariableIsSet(name.constData()))
+            qputenv(name.constData(), setting.mid(equals + 1));
+    }
+}
+
+} // namespace
 
 std::vector<char *> qtTestArguments(int argc, char **argv)
 {
@@ -96,6 +116,8 @@ std::vector<char *> qtTestArguments(int argc, char **argv)
 int main(int argc, char **argv)
 {
     using namespace korvath::test;
+    giveTheEnvironmentOfCTest();
+    agreeFunctionTimeoutWithWaits();
     const std::vector<TestClass> &classes = testClasses();
     if (argc > 1) {
         for (const TestClass &candidate : classes) {

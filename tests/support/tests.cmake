@@ -61,6 +61,16 @@ set_tests_properties(support.test_main.hint PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1"
   PASS_REGULAR_EXPRESSION "test_core_net photo_memory_test -functions\nlists all available test functions")
 
+# A class run by hand, without what CTest sets, gives itself the same: with motion reduced the
+# shell's start-up cover lifts and the class passes; with no platform named and no display it
+# runs offscreen.
+add_test(NAME support.test_main.by_hand COMMAND test_shell multi_line_paste_test)
+set_tests_properties(support.test_main.by_hand PROPERTIES TIMEOUT 600 ENVIRONMENT_MODIFICATION
+  "KORVATH_REDUCE_MOTION=unset:;QT_FORCE_STDERR_LOGGING=unset:;KORVATH_TEST_TIME_LIMIT_S=unset:")
+add_test(NAME support.test_main.by_hand_without_display COMMAND test_support place_checks_test)
+set_tests_properties(support.test_main.by_hand_without_display PROPERTIES TIMEOUT 600 ENVIRONMENT_MODIFICATION
+  "QT_QPA_PLATFORM=unset:;DISPLAY=unset:;WAYLAND_DISPLAY=unset:;KORVATH_REDUCE_MOTION=unset:")
+
 # The tests wait with KORVATH_TRY_*, never Qt's QTRY_*, which give up after five seconds.
 add_test(NAME lint.test_waits
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} "-DFILES=tests/*.cpp tests/*.h bench/*.cpp bench/*.h tools/*.cpp tools/*.h"
