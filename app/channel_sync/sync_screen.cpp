@@ -205,12 +205,8 @@ void SyncScreen::addActivity(QVBoxLayout *column)
     connect(m_refreshButton, &QAbstractButton::clicked, this, [this] { refreshStatus(); });
     heading->addWidget(m_refreshButton);
     column->addLayout(heading);
-    // The card is made anew as the status and the clock move; what holds it stays.
-    m_activityHolder = new QWidget;
-    m_activityHolder->setObjectName(u"sync-activity-holder"_s);
-    new QVBoxLayout(m_activityHolder);
-    m_activityHolder->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_activityHolder);
+    m_activitySlot = new QVBoxLayout;
+    column->addLayout(m_activitySlot);
     m_lastSuccess = syncText({}, currentTheme().bodySmall, [](const Theme &theme) { return theme.colors.onSurfaceVariant; });
     column->addWidget(m_lastSuccess);
 }
@@ -347,9 +343,8 @@ QCoro::Task<> SyncScreen::refreshStatus()
         co_return;
     m_refreshing = false;
     refreshView();
-    // The activity read again is the press's answer: its holder, which the card the clock's
-    // next tick makes (it may come before the layouts this asked for) still fills.
-    bringAnswerIntoView(m_activityHolder);
+    // The activity read again is the press's answer.
+    bringAnswerIntoView(m_activity);
 }
 
 QCoro::Task<> SyncScreen::pollWhileCounting()
@@ -436,7 +431,7 @@ void SyncScreen::tick()
 
 void SyncScreen::refreshView()
 {
-    // The error card, made anew like the activity card on every tick.
+    // The error card, made anew on every change, the clock's ticks too.
     QLayout *errorLayout = m_errorSlot->layout();
     emptyLayout(errorLayout);
     if (m_error)
@@ -469,12 +464,20 @@ void SyncScreen::refreshView()
     m_refreshButton->setEnabled(!m_loading && !m_refreshing);
     m_refreshButton->setText(m_refreshing ? u"در حال بررسی"_s : u"تازه‌سازی"_s);
 
-    emptyLayout(m_activityHolder->layout());
-    m_activity = buildActivity();
-    showNow(m_activityHolder->layout(), m_activity);
+    // The card is made anew for another operation; the clock only moves the time it shows, so
+    // that what the reader opened in it, and the focus, stay.
+    const auto record = latest();
+    if (m_activity && record == m_activityRecord) {
+        if (record)
+            moveActivityTime(m_activity, *record, m_clock);
+    } else {
+        emptyLayout(m_activitySlot);
+        m_activity = buildActivity();
+        m_activityRecord = record;
+        showNow(m_activitySlot, m_activity);
+    }
 
     const QJsonValue lastSuccess = m_status.value(u"lastSuccess"_s);
-    const auto record = latest();
     const bool showSuccess = lastSuccess.isObject()
                              && (!record || lastSuccess.toObject().value(u"id"_s) != record->value(u"id"_s));
     m_lastSuccess->setVisible(showSuccess);

@@ -104,8 +104,10 @@ private:
     TextBlock *m_guidance;
     TextBlock *m_metricsNote;
     KitButton *m_refreshButton;
-    QWidget *m_activityHolder;
+    QVBoxLayout *m_activitySlot;
     QWidget *m_activity = nullptr;
+    // The operation m_activity was made for.
+    std::optional<QJsonObject> m_activityRecord;
     TextBlock *m_lastSuccess;
 };
 

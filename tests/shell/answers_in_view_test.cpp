@@ -524,8 +524,11 @@ void AnswersInViewTest::pressAnswersComeIntoView()
         pressed = screen->findChild<QAbstractButton *>(u"sync-refresh"_s);
         answer = [screen] { return screen->activity(); };
         if (press.endsWith(u"ticking"_s)) {
-            // The tab's clock ticks as the read ends, before anything the end asked for: what a
-            // busy machine does with a tick that fell due while the reply was on its way.
+            // The stand-in's channel sync is off: an error card stands above the activity, made
+            // anew by every tick of the tab's clock.
+            QVERIFY(!screen->errorText().isEmpty());
+            // The clock ticks as the read ends, before anything the end asked for: what a busy
+            // machine does with a tick that fell due while the reply was on its way.
             tickAtTheAnswer = std::make_unique<OnceEnabledAgain>(pressed, [screen] {
                 for (ClockTimer *timer : screen->findChildren<ClockTimer *>(Qt::FindDirectChildrenOnly)) {
                     if (timer->isActive())
