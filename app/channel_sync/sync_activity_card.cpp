@@ -48,6 +48,41 @@ TextBlock *activityText(const QString &text, const TextStyle &style, ThemeColor 
     return block;
 }
 
+bool transferKind(const QJsonObject &latest)
+{
+    const QString kind = latest.value(u"kind"_s).toString();
+    return kind != u"telegram-members"_s && kind != u"queue-refresh"_s && kind != u"post-publish"_s;
+}
+
+// The line of the card that the clock moves: the time of the operation, and for a transfer the
+// messages it received.
+QString activityWhen(const QJsonObject &latest, const QDateTime &clock)
+{
+    const QString time = SyncScreen::relativeTime(finishedOrStarted(latest), clock);
+    if (!transferKind(latest))
+        return time;
+    const QString received = jsonTextForm(latest.value(u"received"_s));
+    return time + u" · "_s + persianDigits(received.isEmpty() ? u"0"_s : received) + u" پیام دریافت شد"_s;
+}
+
+// That line, named so that the clock finds it.
+TextBlock *whenText(const QJsonObject &latest, const QDateTime &clock)
+{
+    auto *block = activityText(activityWhen(latest, clock), currentTheme().bodySmall,
+                               [](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    block->setObjectName(u"sync-activity-when"_s);
+    return block;
+}
+
+QString transferTitle(const QString &state)
+{
+    if (state == u"Succeeded"_s)
+        return u"همگام‌سازی انجام شد"_s;
+    if (state == u"Failed"_s || state == u"Interrupted"_s || state == u"Incomplete"_s)
+        return u"همگام‌سازی کامل نشد"_s;
+    return u"در حال همگام‌سازی"_s;
+}
+
 QWidget *membersCard(const QJsonObject &latest, const QDateTime &clock)
 {
     const QString state = latest.value(u"state"_s).toString();
@@ -77,8 +112,7 @@ QWidget *membersCard(const QJsonObject &latest, const QDateTime &clock)
         column->addWidget(activityText(persianDigits(jsonTextForm(members)) + u" عضو"_s, large,
                                        [](const Theme &theme) { return theme.colors.primary; }));
     }
-    column->addWidget(activityText(SyncScreen::relativeTime(finishedOrStarted(latest), clock), currentTheme().bodySmall,
-                                   [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
+    column->addWidget(whenText(latest, clock));
     if (state != u"Succeeded"_s && !codeText(latest).isEmpty())
         column->addWidget(activityText(message(codeText(latest)), currentTheme().bodyMedium,
                                        [](const Theme &theme) { return syncFailureColor(theme.dark); }));
@@ -111,8 +145,7 @@ QWidget *compactCard(const QJsonObject &latest, const QDateTime &clock)
         tone = [](const Theme &theme) { return theme.colors.error; };
     }
     column->addWidget(activityText(line, currentTheme().bodyMedium, tone));
-    column->addWidget(activityText(SyncScreen::relativeTime(finishedOrStarted(latest), clock), currentTheme().bodySmall,
-                                   [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
+    column->addWidget(whenText(latest, clock));
     makeLiveRegion(card, title + u". "_s + line);
     return card;
 }
@@ -142,20 +175,17 @@ QWidget *transferCard(const QJsonObject &latest, const QDateTime &clock)
     auto *row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    const QString title = succeeded ? u"همگام‌سازی انجام شد"_s : failed ? u"همگام‌سازی کامل نشد"_s : u"در حال همگام‌سازی"_s;
+    head->setObjectName(u"sync-activity-head"_s);
+    const QString title = transferTitle(state);
     row->addWidget(new IconView(succeeded ? u"round/check_circle"_s : failed ? u"round/error"_s : u"round/sync"_s, 26, tone),
                    0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     TextStyle titleStyle = currentTheme().titleMedium;
     titleStyle.weight = QFont::Bold;
     texts->addWidget(activityText(title, titleStyle, tone));
-    const QString received = persianDigits(jsonTextForm(latest.value(u"received"_s)).isEmpty()
-                                               ? u"0"_s
-                                               : jsonTextForm(latest.value(u"received"_s)));
-    const QString when = SyncScreen::relativeTime(finishedOrStarted(latest), clock) + u" · "_s + received + u" پیام دریافت شد"_s;
-    texts->addWidget(activityText(when, currentTheme().bodySmall, [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
+    texts->addWidget(whenText(latest, clock));
     row->addLayout(texts, 1);
-    makeLiveRegion(head, title + u". "_s + when);
+    makeLiveRegion(head, title + u". "_s + activityWhen(latest, clock));
     column->addWidget(head);
 
     auto *counters = new QHBoxLayout;
@@ -234,14 +264,23 @@ QColor syncFailureBackground(bool dark)
     return dark ? QColor(0x3C, 0x1D, 0x28) : QColor(0xFF, 0xF2, 0xF4);
 }
 
+void moveActivityTime(QWidget *card, const QJsonObject &latest, const QDateTime &clock)
+{
+    const QString when = activityWhen(latest, clock);
+    if (auto *line = card->findChild<TextBlock *>(u"sync-activity-when"_s))
+        line->setText(when);
+    // The transfer's live region reads its time too; a new label is read when asked, not announced.
+    if (auto *head = card->findChild<QWidget *>(u"sync-activity-head"_s))
+        makeLiveRegion(head, transferTitle(latest.value(u"state"_s).toString()) + u". "_s + when);
+}
+
 QWidget *syncActivityCard(const QJsonObject &latest, const QDateTime &clock)
 {
-    const QString kind = latest.value(u"kind"_s).toString();
-    if (kind == u"telegram-members"_s)
+    if (transferKind(latest))
+        return transferCard(latest, clock);
+    if (latest.value(u"kind"_s).toString() == u"telegram-members"_s)
         return membersCard(latest, clock);
-    if (kind == u"queue-refresh"_s || kind == u"post-publish"_s)
-        return compactCard(latest, clock);
-    return transferCard(latest, clock);
+    return compactCard(latest, clock);
 }
 
 } // namespace korvath

@@ -11,6 +11,9 @@ namespace korvath {
 // refresh and post publishing (one compact card), and every transfer with its three counters
 // and, under "جزئیات عملیات", its tracking id.
 QWidget *syncActivityCard(const QJsonObject &latest, const QDateTime &clock);
+// Moves a card made for `latest` to the clock's time: its time line and what its live region
+// reads, the rest (an opened "جزئیات عملیات", the focus inside) left as it is.
+void moveActivityTime(QWidget *card, const QJsonObject &latest, const QDateTime &clock);
 
 // The tone colours of the activity cards.
 QColor syncSuccessColor(bool dark);

@@ -51,6 +51,14 @@ QDateTime syncInstant(const QJsonValue &value)
     return instant;
 }
 
+// Puts a card made anew into its slot, shown at once rather than by the layout's later call,
+// so that the next layout counts it: an answer brought into view then stands where it is drawn.
+void showNow(QLayout *slot, QWidget *card)
+{
+    slot->addWidget(card);
+    card->show();
+}
+
 TextBlock *syncText(const QString &text, const TextStyle &style, ThemeColor color = {})
 {
     auto *block = new TextBlock(text);
@@ -423,11 +431,11 @@ void SyncScreen::tick()
 
 void SyncScreen::refreshView()
 {
-    // The error card.
+    // The error card, made anew on every change, the clock's ticks too.
     QLayout *errorLayout = m_errorSlot->layout();
     emptyLayout(errorLayout);
     if (m_error)
-        errorLayout->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+        showNow(errorLayout, new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
     m_errorSlot->setVisible(m_error.has_value());
 
     const bool metrics = m_metricsMode && canMetrics();
@@ -456,15 +464,20 @@ void SyncScreen::refreshView()
     m_refreshButton->setEnabled(!m_loading && !m_refreshing);
     m_refreshButton->setText(m_refreshing ? u"در حال بررسی"_s : u"تازه‌سازی"_s);
 
-    if (m_activity) {
-        m_activitySlot->removeWidget(m_activity);
-        m_activity->deleteLater();
+    // The card is made anew for another operation; the clock only moves the time it shows, so
+    // that what the reader opened in it, and the focus, stay.
+    const auto record = latest();
+    if (m_activity && record == m_activityRecord) {
+        if (record)
+            moveActivityTime(m_activity, *record, m_clock);
+    } else {
+        emptyLayout(m_activitySlot);
+        m_activity = buildActivity();
+        m_activityRecord = record;
+        showNow(m_activitySlot, m_activity);
     }
-    m_activity = buildActivity();
-    m_activitySlot->addWidget(m_activity);
 
     const QJsonValue lastSuccess = m_status.value(u"lastSuccess"_s);
-    const auto record = latest();
     const bool showSuccess = lastSuccess.isObject()
                              && (!record || lastSuccess.toObject().value(u"id"_s) != record->value(u"id"_s));
     m_lastSuccess->setVisible(showSuccess);

@@ -106,6 +106,8 @@ private:
     KitButton *m_refreshButton;
     QVBoxLayout *m_activitySlot;
     QWidget *m_activity = nullptr;
+    // The operation m_activity was made for.
+    std::optional<QJsonObject> m_activityRecord;
     TextBlock *m_lastSuccess;
 };
 

@@ -17,6 +17,8 @@
 #include "sync_stand_in.h"
 #include "test_main.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void memberCountOnlyAsANumber();
     void failedFirstLoad();
     void pausingCutsTheClient();
+    void detailsStayOpenAsTheClockMoves_data();
+    void detailsStayOpenAsTheClockMoves();
     void pickerTakesTheDefault();
     void pickerSwitchesTheTarget();
     void pickerKeepsAStaleKey();
@@ -256,6 +260,55 @@ void SyncScreenTest::pausingCutsTheClient()
     const int before = rig.fixture.server.requestCount(SyncStandIn::path(QStringLiteral("status")));
     AppLifecycle::instance().setState(LifecycleState::Resumed);
     KORVATH_TRY_COMPARE(rig.fixture.server.requestCount(SyncStandIn::path(QStringLiteral("status"))), before + 1);
+}
+
+void SyncScreenTest::detailsStayOpenAsTheClockMoves_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("when");
+    QTest::newRow("a tick") << 1 << QStringLiteral("همین حالا · ۴ پیام دریافت شد");
+    QTest::newRow("a minute on") << 61 << QStringLiteral("۱ دقیقه پیش · ۴ پیام دریافت شد");
+}
+
+// The tab's clock moves the card's time, not the card: the tracking id opened under
+// "جزئیات عملیات" stays open to be read and copied, and the keyboard stays on its button.
+void SyncScreenTest::detailsStayOpenAsTheClockMoves()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, when);
+    TabRig rig;
+    rig.standIn.sync->setLatest(QJsonObject{{QStringLiteral("id"), QStringLiteral("op-7f3a")},
+                                            {QStringLiteral("kind"), QStringLiteral("selected-messages")},
+                                            {QStringLiteral("state"), QStringLiteral("Succeeded")},
+                                            {QStringLiteral("finishedAt"), isoOf(rig.fixture.clock.now())},
+                                            {QStringLiteral("received"), 4},
+                                            {QStringLiteral("delivered"), 4}});
+    SyncScreen *screen = rig.open();
+    screen->resize(460, 900);
+    screen->show();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen, waitCapMs));
+    const auto details = [screen]() -> QAbstractButton * {
+        for (QAbstractButton *button : screen->activity()->findChildren<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("جزئیات عملیات"))
+                return button;
+        }
+        return nullptr;
+    };
+    const auto trackingShown = [screen] {
+        const auto *id = screen->activity()->findChild<QLabel *>(QStringLiteral("sync-tracking-id"));
+        return id && id->isVisible();
+    };
+    QVERIFY(details());
+    details()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(details(), Qt::Key_Space);
+    QVERIFY(trackingShown());
+
+    rig.fixture.clock.advance(std::chrono::seconds(seconds));
+    QVERIFY(textsIn(screen->activity()).contains(when));
+    QVERIFY(trackingShown());
+    QVERIFY(details());
+    QCOMPARE(QApplication::focusWidget(), details());
 }
 
 void SyncScreenTest::pickerTakesTheDefault()

@@ -21,6 +21,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/snack_bar_host.h"
+#include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/state/motion.h"
@@ -32,6 +33,7 @@
 #include "shell/portal_app.h"
 #include "channel_sync/sync_screen.h"
 #include "core/kit/chip.h"
+#include "core/state/clock.h"
 #include "shell/portal_bottom_bar.h"
 #include "sports/squad_stats_page.h"
 #include "system_admin/security_logging_tools.h"
@@ -49,10 +51,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -137,6 +141,39 @@ QWidget *errorBlockOf(FormTextField *field)
     return nullptr;
 }
 
+// Runs `then` once the watched widget is enabled again, first among what the event loop handles
+// next, ahead of what the code that enabled it goes on to ask for.
+class OnceEnabledAgain : public QObject
+{
+public:
+    OnceEnabledAgain(QWidget *watched, std::function<void()> then) : m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool ran() const { return !m_then; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && m_then && static_cast<QWidget *>(watched)->isEnabled())
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (const std::function<void()> then = std::exchange(m_then, nullptr))
+            then();
+        return true;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 QWidget *pushedTop(PortalShell *shell, int depth)
 {
     PageNavigator *content = shell->contentNavigator();
@@ -163,6 +200,8 @@ private Q_SLOTS:
     void pressAnswersComeIntoView_data();
     void pressAnswersComeIntoView();
     void pushedStatisticsHaveAWayBack();
+    void dateListsOpenInsideTheWindow_data();
+    void dateListsOpenInsideTheWindow();
 
 private:
     PortalApp *startApp(bool member);
@@ -512,6 +551,7 @@ void AnswersInViewTest::pressAnswersComeIntoView_data()
     QTest::addColumn<QString>("press");
     QTest::addColumn<int>("key");
     QTest::newRow("messengers, the activity read again") << u"sync refresh"_s << int(Qt::Key_Space);
+    QTest::newRow("messengers, the activity read again as the clock ticks") << u"sync refresh, ticking"_s << int(Qt::Key_Space);
     QTest::newRow("contact form, a required choice taken back") << u"choice taken back"_s << int(Qt::Key_Space);
     QTest::newRow("contact form, a required text emptied") << u"text emptied"_s << int(Qt::Key_Delete);
     QTest::newRow("profile, a save the server refused") << u"save refused"_s << int(Qt::Key_Return);
@@ -524,7 +564,8 @@ void AnswersInViewTest::pressAnswersComeIntoView()
     QPointer<QWidget> pressed;
     std::function<QWidget *()> answer;
     PortalShell *shell = nullptr;
-    if (press == u"sync refresh"_s) {
+    std::unique_ptr<OnceEnabledAgain> tickAtTheAnswer;
+    if (press.startsWith(u"sync refresh"_s)) {
         m_standIn.emplace(*m_fixture);
         m_fixture->signIn({1138});
         PortalApp *app = startedPortalApp(*m_fixture, m_window);
@@ -540,6 +581,19 @@ void AnswersInViewTest::pressAnswersComeIntoView()
         QVERIFY(waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}));
         pressed = screen->findChild<QAbstractButton *>(u"sync-refresh"_s);
         answer = [screen] { return screen->activity(); };
+        if (press.endsWith(u"ticking"_s)) {
+            // The stand-in's channel sync is off: an error card stands above the activity, made
+            // anew by every tick of the tab's clock.
+            QVERIFY(!screen->errorText().isEmpty());
+            // The clock ticks as the read ends, before anything the end asked for: what a busy
+            // machine does with a tick that fell due while the reply was on its way.
+            tickAtTheAnswer = std::make_unique<OnceEnabledAgain>(pressed, [screen] {
+                for (ClockTimer *timer : screen->findChildren<ClockTimer *>(Qt::FindDirectChildrenOnly)) {
+                    if (timer->isActive())
+                        Q_EMIT timer->timeout();
+                }
+            });
+        }
     } else if (press == u"save refused"_s) {
         PortalApp *app = startApp(true);
         shell = app->shell();
@@ -587,6 +641,7 @@ void AnswersInViewTest::pressAnswersComeIntoView()
     QVERIFY(waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}));
     KORVATH_TRY_VERIFY(answer() && answer()->isVisible());
     KORVATH_TRY_VERIFY2(notWhollySeen(shell, answer()).isEmpty(), qPrintable(notWhollySeen(shell, answer())));
+    QVERIFY(!tickAtTheAnswer || tickAtTheAnswer->ran());
     // The pressed control keeps the focus, in view with its answer.
     QCOMPARE(QApplication::focusWidget(), pressed.data());
     QVERIFY2(notWhollySeen(shell, pressed).isEmpty(), qPrintable(notWhollySeen(shell, pressed)));
@@ -620,6 +675,95 @@ void AnswersInViewTest::pushedStatisticsHaveAWayBack()
     QVERIFY(bar->titleWidget() && bar->titleWidget()->isVisible());
     QTest::keyClick(bar->backButton(), Qt::Key_Return);
     KORVATH_TRY_COMPARE(shell->contentNavigator()->depth(), 1);
+}
+
+void AnswersInViewTest::dateListsOpenInsideTheWindow_data()
+{
+    QTest::addColumn<bool>("fieldLow");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("chosen");
+    // 31 Shahrivar: the last of the days, a month in the middle of the year.
+    QTest::newRow("months, the field low") << true << u"solar-date-month"_s << 12 << 6;
+    QTest::newRow("days, the field low") << true << u"solar-date-day"_s << 31 << 31;
+    QTest::newRow("months, the field high") << false << u"solar-date-month"_s << 12 << 6;
+    QTest::newRow("days, the field high") << false << u"solar-date-day"_s << 31 << 31;
+}
+
+// A part's list of the date sheet opens whole inside the window, wherever the field stands on
+// its page: its chosen row in view as it opens, and every row, scrolled to, inside the window.
+void AnswersInViewTest::dateListsOpenInsideTheWindow()
+{
+    QFETCH(bool, fieldLow);
+    QFETCH(QString, part);
+    QFETCH(int, rows);
+    QFETCH(int, chosen);
+    PortalApp *app = startApp(true);
+    PortalShell *shell = app->shell();
+    ProfilePage *page = openProfile(shell->contentNavigator());
+    QVERIFY(page);
+    auto *field = page->findChild<SolarDateField *>();
+    QVERIFY(field && field->isVisible());
+    field->setText(u"1370/06/31"_s);
+    if (fieldLow) {
+        reachLow(field->button());
+    } else {
+        // As high as the page scrolls.
+        settleLayouts();
+        for (QWidget *up = field->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget() && area->widget()->isAncestorOf(field)) {
+                QScrollBar *bar = area->verticalScrollBar();
+                bar->setValue(bar->value() + field->mapTo(area->viewport(), QPoint(0, 0)).y());
+                break;
+            }
+        }
+    }
+    QVERIFY2(notWhollySeen(shell, field->button()).isEmpty(), qPrintable(notWhollySeen(shell, field->button())));
+    const QRect window(app->mapToGlobal(QPoint(0, 0)), app->size());
+    const auto globalRect = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    const auto shownDialog = [app](const QString &name) -> QDialog * {
+        for (QDialog *dialog : app->findChildren<QDialog *>(name)) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    };
+
+    QTest::keyClick(field->button(), Qt::Key_Space);
+    QDialog *sheet = nullptr;
+    KORVATH_TRY_VERIFY((sheet = shownDialog(u"solar-date-sheet"_s)) != nullptr);
+    QVERIFY(window.contains(globalRect(sheet)));
+    auto *partButton = sheet->findChild<QAbstractButton *>(part);
+    QVERIFY(partButton);
+    QTest::keyClick(partButton, Qt::Key_Space);
+    QDialog *picker = nullptr;
+    KORVATH_TRY_VERIFY((picker = shownDialog(u"solar-part-picker"_s)) != nullptr);
+    settleLayouts();
+    const auto where = [&](const QWidget *widget) {
+        const QRect at = globalRect(widget);
+        return u"%1 stands at %2,%3 %4x%5 in a window at %6,%7 %8x%9"_s.arg(widget->objectName())
+            .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
+            .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height());
+    };
+    QVERIFY2(window.contains(globalRect(picker)), qPrintable(where(picker)));
+
+    auto *list = picker->findChild<QScrollArea *>(u"solar-part-list"_s);
+    QVERIFY(list);
+    const QRect view = globalRect(list->viewport());
+    QVERIFY2(window.contains(view), qPrintable(where(list->viewport())));
+    auto *chosenRow = picker->findChild<QAbstractButton *>(u"solar-part-row-"_s + QString::number(chosen));
+    QVERIFY(chosenRow);
+    QVERIFY2(view.contains(globalRect(chosenRow)), qPrintable(where(chosenRow)));
+    for (int value = 1; value <= rows; ++value) {
+        auto *row = picker->findChild<QAbstractButton *>(u"solar-part-row-"_s + QString::number(value));
+        QVERIFY(row);
+        list->ensureWidgetVisible(row, 0, 0);
+        QVERIFY2(view.contains(globalRect(row)) && window.contains(globalRect(row)), qPrintable(where(row)));
+    }
+    QTest::keyClick(picker, Qt::Key_Escape);
+    KORVATH_TRY_VERIFY(!shownDialog(u"solar-part-picker"_s));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    KORVATH_TRY_VERIFY(!shownDialog(u"solar-date-sheet"_s));
 }
 
 KORVATH_TEST_MAIN(AnswersInViewTest)

@@ -1,9 +1,13 @@
 #include "test_main.h"
 
+#include "wait_until.h"
+
 #include <QByteArray>
+#include <QList>
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,42 @@ void nameTestApplication()
                                              + QString::fromStdString(running->name));
 }
 
+int functionTimeoutMs(int limitMs, int capMs)
+{
+    return limitMs - capMs;
+}
+
+namespace {
+
+void agreeFunctionTimeoutWithWaits()
+{
+    if (qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        return;
+    bool given = false;
+    const qint64 limitSeconds = qEnvironmentVariableIntValue("KORVATH_TEST_TIME_LIMIT_S", &given);
+    const qint64 limitMs = given && limitSeconds > 0 ? limitSeconds * 1000 : qint64(10) * waitCapMs;
+    const int timeout = functionTimeoutMs(int(qMin<qint64>(limitMs, std::numeric_limits<int>::max())), waitCapMs);
+    if (timeout > 0)
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(timeout));
+}
+
+// What CTest gives every test (tests/CMakeLists.txt), for a program run by hand: without it the
+// shell's start-up cover, which waits for its motion to end, never lifts offscreen.
+void giveTheEnvironmentOfCTest()
+{
+    const QList<QByteArray> settings = QByteArray(KORVATH_TEST_ENVIRONMENT).split(' ');
+    for (const QByteArray &setting : settings) {
+        const qsizetype equals = setting.indexOf('=');
+        if (equals <= 0)
+            continue;
+        const QByteArray name = setting.left(equals);
+        if (!qEnvironmentVariableIsSet(name.constData()))
+            qputenv(name.constData(), setting.mid(equals + 1));
+    }
+}
+
+} // namespace
+
 std::vector<char *> qtTestArguments(int argc, char **argv)
 {
     std::vector<char *> arguments(argv, argv + argc);
@@ -76,6 +116,8 @@ std::vector<char *> qtTestArguments(int argc, char **argv)
 int main(int argc, char **argv)
 {
     using namespace korvath::test;
+    giveTheEnvironmentOfCTest();
+    agreeFunctionTimeoutWithWaits();
     const std::vector<TestClass> &classes = testClasses();
     if (argc > 1) {
         for (const TestClass &candidate : classes) {

@@ -4,6 +4,19 @@ korvath_add_test(support/await_task_test)
 set_tests_properties(support.await_task_test PROPERTIES PASS_REGULAR_EXPRESSION
   "FAIL!  : AwaitTaskTest::waitThatRunsOutFailsItsCase\\(\\) the awaited task did not finish within 50 ms\n *Loc: \\[[^]\n]*/await_task_test\\.cpp\\([0-9]+\\)\\].*PASS   : AwaitTaskTest::nextCaseRuns\\(\\).*PASS   : AwaitTaskTest::taskFailureIsRethrown\\(\\).*PASS   : AwaitTaskTest::waitSeesAChangeWithoutAnEvent\\(\\).*PASS   : AwaitTaskTest::waitDeliversWhatWasPostedBeforeItHeld\\(\\).*PASS   : AwaitTaskTest::tryWaitsAsWaitUntilDoes\\(\\).*Totals: 7 passed, 1 failed, 0 skipped")
 
+# With a cap of half a second, each of five rows whose wait never holds fails at that wait, alone,
+# with its message, and the functions after them run: Qt Test's limit on a test function agrees
+# with the cap.
+korvath_add_test(support/wait_cap_test)
+set_tests_properties(support.wait_cap_test PROPERTIES
+  ENVIRONMENT_MODIFICATION KORVATH_TEST_WAIT_CAP_MS=set:500
+  PASS_REGULAR_EXPRESSION "FAIL!  : WaitCapTest::rowsFailAlone\\(first\\) '[^\n]*' returned FALSE\\. \\(the first row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : WaitCapTest::rowsFailAlone\\(second\\) '[^\n]*' returned FALSE\\. \\(the second row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : WaitCapTest::rowsFailAlone\\(third\\) '[^\n]*' returned FALSE\\. \\(the third row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : WaitCapTest::rowsFailAlone\\(fourth\\) '[^\n]*' returned FALSE\\. \\(the fourth row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : WaitCapTest::rowsFailAlone\\(fifth\\) '[^\n]*' returned FALSE\\. \\(the fifth row's answer never came\\)\n *Loc: \\[[^]\n]*/wait_cap_test\\.cpp\\([0-9]+\\)\\]\n\
+PASS   : WaitCapTest::everyRowRan\\(\\)\n.*Totals: [0-9]+ passed, 5 failed, 0 skipped")
+
 # Four functions throw past their end on purpose, in themselves, through a task they await and
 # from an event handler while they wait: each fails saying what was thrown (the awaited one at the
 # line that waited), and the functions after them run and pass.
@@ -47,6 +60,16 @@ add_test(NAME support.test_main.hint COMMAND test_core_net photo_memory_test noS
 set_tests_properties(support.test_main.hint PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1"
   PASS_REGULAR_EXPRESSION "test_core_net photo_memory_test -functions\nlists all available test functions")
+
+# A class run by hand, without what CTest sets, gives itself the same: with motion reduced the
+# shell's start-up cover lifts and the class passes; with no platform named and no display it
+# runs offscreen.
+add_test(NAME support.test_main.by_hand COMMAND test_shell multi_line_paste_test)
+set_tests_properties(support.test_main.by_hand PROPERTIES TIMEOUT 600 ENVIRONMENT_MODIFICATION
+  "KORVATH_REDUCE_MOTION=unset:;QT_FORCE_STDERR_LOGGING=unset:;KORVATH_TEST_TIME_LIMIT_S=unset:")
+add_test(NAME support.test_main.by_hand_without_display COMMAND test_support place_checks_test)
+set_tests_properties(support.test_main.by_hand_without_display PROPERTIES TIMEOUT 600 ENVIRONMENT_MODIFICATION
+  "QT_QPA_PLATFORM=unset:;DISPLAY=unset:;WAYLAND_DISPLAY=unset:;KORVATH_REDUCE_MOTION=unset:")
 
 # The tests wait with KORVATH_TRY_*, never Qt's QTRY_*, which give up after five seconds.
 add_test(NAME lint.test_waits

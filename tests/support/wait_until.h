@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <chrono>
 
@@ -13,8 +14,13 @@ namespace korvath::test {
 // How long any wait of a test goes on before it gives up. A wait ends the moment what it waits
 // for holds, so a generous cap costs nothing when the test passes; only a hang reaches it, however
 // busy the machine is. It stays under CTest's limit on a test, so a wait that runs out still
-// reports its line.
-inline constexpr int waitCapMs = 60'000;
+// reports its line; Qt Test's own limit on a test function agrees with it (test_main.h). The
+// gate's own test shortens it (KORVATH_TEST_WAIT_CAP_MS) to show waits that run out.
+inline const int waitCapMs = [] {
+    bool given = false;
+    const int cap = qEnvironmentVariableIntValue("KORVATH_TEST_WAIT_CAP_MS", &given);
+    return given && cap > 0 ? cap : 60'000;
+}();
 
 // Runs the event loop until `done` holds or `timeoutMs` have passed; returns whether it holds.
 // QTest::qWaitFor sleeps 10 ms between its rounds of events, so a request over the stand-in,

@@ -36,7 +36,12 @@ QPainterPath ShapedDialog::outline(qreal inset) const
 
 QWidget *ShapedDialog::hostWindow() const
 {
-    return parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    // A sheet opened from another sheet or dialog of the kit lies over the same window as it:
+    // kept inside that one, not inside the smaller dialog under it.
+    if (const auto *under = qobject_cast<const ShapedDialog *>(window); under && under->hostWindow())
+        return under->hostWindow();
+    return window;
 }
 
 QRect ShapedDialog::windowArea() const

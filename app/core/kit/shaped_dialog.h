@@ -36,7 +36,8 @@ public:
     // The outline of the dialog, `inset` inside its edge, in its own coordinates.
     QPainterPath outline(qreal inset = 0) const;
 
-    // The window the dialog opens over (its parent's), or none.
+    // The window the dialog opens over (its parent's, or the one a dialog of the kit under it
+    // opens over), or none.
     QWidget *hostWindow() const;
     // That window's own area in global coordinates, or the primary screen's free area without one.
     QRect windowArea() const;
