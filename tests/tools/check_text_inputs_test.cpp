@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // "line: kind how" for every finding, in order.
-QStringList found(const QString &source, bool guard = false)
+QStringList bareInputsIn(const QString &source, bool guard = false)
 {
     QStringList lines;
     for (const auto &finding : bareTextInputs(source, guard))
@@ -62,7 +62,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, source);
         QFETCH(QStringList, expected);
-        QCOMPARE(found(source), expected);
+        QCOMPARE(bareInputsIn(source), expected);
     }
 
     void otherUsesPass_data()
@@ -91,7 +91,7 @@ private Q_SLOTS:
     void otherUsesPass()
     {
         QFETCH(QString, source);
-        QCOMPARE(found(source), QStringList());
+        QCOMPARE(bareInputsIn(source), QStringList());
     }
 
     // The guard's header derives its kinds from Qt's and calls their constructors; a bare one
@@ -101,7 +101,7 @@ private Q_SLOTS:
         const QString header = u"class GuardedPlainTextEdit : public QPlainTextEdit\n{\n"
                                "    GuardedPlainTextEdit(QWidget *parent) : QPlainTextEdit(parent) {}\n};\n"
                                "inline QWidget *spare() { return new QTextEdit; }\n"_s;
-        QCOMPARE(found(header, true), QStringList{u"5: QTextEdit made with new"_s});
+        QCOMPARE(bareInputsIn(header, true), QStringList{u"5: QTextEdit made with new"_s});
     }
 
     void treeIsWalked()
