@@ -2,7 +2,7 @@
 // as the client runs over the stand-in: another page of the news archive opens at its top with
 // the focus on its first article, whichever button of the pager was pressed, by a key or by the
 // pointer; a row's action that reads its console list again leaves the focus on the same row's
-// control; the password step a
+// control or, the row gone, on the control that now stands in its place; the password step a
 // typed code opened starts at its first field, not at the app bar. Each lands in view and clear
 // of the bottom bar, marked where a key put it there.
 #include "account/account_text_field.h"
@@ -105,6 +105,8 @@ private Q_SLOTS:
     void anArchivePageOpensAtItsFirstArticle();
     void aCommentDecidedKeepsTheFocusOnItsCard_data();
     void aCommentDecidedKeepsTheFocusOnItsCard();
+    void aSessionEndedHandsTheFocusToTheNextRow_data();
+    void aSessionEndedHandsTheFocusToTheNextRow();
     void aCodeAcceptedOpensThePasswordStepAtItsFirstField();
 
 private:
@@ -214,6 +216,50 @@ void PlaceAfterARebuildTest::aCommentDecidedKeepsTheFocusOnItsCard()
         QAbstractButton *again = shown.at(ordinal);
         CardSurface *remade = cardOf(again);
         return remade && cardSays(remade, u"تأیید / انتشار"_s) ? again : nullptr;
+    });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void PlaceAfterARebuildTest::aSessionEndedHandsTheFocusToTheNextRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("ended and confirmed by Enter") << int(Qt::Key_Return);
+    QTest::newRow("ended and confirmed by Space") << int(Qt::Key_Space);
+}
+
+// The confirmation is the real dialog, answered from the keyboard. The row goes with the list
+// read again: the focus goes to the "پایان نشست" now standing in its place, the next row's.
+void PlaceAfterARebuildTest::aSessionEndedHandsTheFocusToTheNextRow()
+{
+    QFETCH(int, key);
+    const QString route = u"/panel/security/sessions"_s;
+    PortalClient *client = m_shell->fixture().client.get();
+    QWidget *page = m_shell->open([&](PortalShell *shell) {
+        shell->contentNavigator()->push(adminPageMaker(route)(client, route), route);
+        return true;
+    });
+    QVERIFY(page);
+    const auto ends = [page] { return shownButtonsSaying(page, u"پایان نشست"_s); };
+    QVERIFY2(waitUntil([&] { return ends().size() >= 3; }), "too few sessions to end");
+    const int count = int(ends().size());
+    // A middle row: a row after it moves into its place.
+    QAbstractButton *control = ends().at(1);
+    bringIntoView(control);
+    settleLayouts();
+    PressedShell::press(control, Qt::Key(key));
+    KitDialog *dialog = nullptr;
+    QVERIFY2(waitUntil([&] { return (dialog = shownChild<KitDialog>(m_shell->window())) != nullptr; }), "no confirmation");
+    QList<QAbstractButton *> confirms = shownButtonsSaying(dialog, u"پایان دادن به نشست"_s);
+    QCOMPARE(confirms.size(), 1);
+    QPointer<KitDialog> question(dialog);
+    PressedShell::press(confirms.first(), Qt::Key(key));
+    // The window comes back to the front as the desktop brings it once its question closed.
+    QVERIFY(waitUntil([&] { return !question || !question->isVisible(); }));
+    m_shell->window()->activateWindow();
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == m_shell->window(); }));
+    const QString fault = m_shell->landingFault([&]() -> QWidget * {
+        const QList<QAbstractButton *> shown = ends();
+        return shown.size() == count - 1 ? shown.at(1) : nullptr;
     });
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
