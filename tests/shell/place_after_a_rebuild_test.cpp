@@ -107,7 +107,8 @@ private Q_SLOTS:
     void aCommentDecidedKeepsTheFocusOnItsCard();
     void aSessionEndedHandsTheFocusToTheNextRow_data();
     void aSessionEndedHandsTheFocusToTheNextRow();
-    void aCodeAcceptedOpensThePasswordStepAtItsFirstField();
+    void aStepOpenedStartsAtItsFirstField_data();
+    void aStepOpenedStartsAtItsFirstField();
 
 private:
     std::optional<PressedShell> m_shell;
@@ -264,11 +265,21 @@ void PlaceAfterARebuildTest::aSessionEndedHandsTheFocusToTheNextRow()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
+void PlaceAfterARebuildTest::aStepOpenedStartsAtItsFirstField_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::newRow("the code typed: the password step") << u"code"_s;
+    QTest::newRow("the e-mail to change, by Enter: the contact step") << u"Enter"_s;
+    QTest::newRow("the e-mail to change, by Space: the contact step") << u"Space"_s;
+}
+
 // The code typed into its field is checked as its last digit comes; the password step then
 // opens with the focus in "رمز عبور", where the next keys go, rather than on the app bar's way
-// back, whose Return would ask to throw the registration away.
-void PlaceAfterARebuildTest::aCodeAcceptedOpensThePasswordStepAtItsFirstField()
+// back, whose Return would ask to throw the registration away. The way back to the contact
+// starts at the contact field, not at what stands where the pressed button stood.
+void PlaceAfterARebuildTest::aStepOpenedStartsAtItsFirstField()
 {
+    QFETCH(QString, press);
     PortalClient *client = m_shell->fixture().client.get();
     await(client->endLocalSession());
     auto *page = qobject_cast<RegistrationPage *>(m_shell->open([client](PortalShell *shell) {
@@ -282,9 +293,18 @@ void PlaceAfterARebuildTest::aCodeAcceptedOpensThePasswordStepAtItsFirstField()
     PressedShell::press(page->primaryButton(), Qt::Key_Return);
     QVERIFY(waitUntil([page] { return page->step() == 1 && page->codeField() && page->codeField()->isEnabled(); }));
     QVERIFY(waitUntil([page] { return page->codeField()->input()->hasFocus(); }));
-    QTest::keyClicks(page->codeField()->input(), u"246810"_s);
-    const QString fault = m_shell->landingFault([page]() -> QWidget * {
-        return page->step() == 2 && page->passwordField() ? page->passwordField()->lineEdit() : nullptr;
+    if (press == u"code"_s) {
+        QTest::keyClicks(page->codeField()->input(), u"246810"_s);
+    } else {
+        QList<QAbstractButton *> change = shownButtonsSaying(page, u"تغییر ایمیل"_s);
+        QCOMPARE(change.size(), 1);
+        PressedShell::press(change.first(), press == u"Enter"_s ? Qt::Key_Return : Qt::Key_Space);
+    }
+    const int step = press == u"code"_s ? 2 : 0;
+    const QString fault = m_shell->landingFault([page, step]() -> QWidget * {
+        if (page->step() != step)
+            return nullptr;
+        return step == 2 ? page->passwordField()->lineEdit() : page->contactField()->lineEdit();
     }, false);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     m_shell->fixture().signIn({1000});
