@@ -111,6 +111,34 @@ private Q_SLOTS:
     void aStepOpenedStartsAtItsFirstField();
 
 private:
+    // A console page of the menu's route, once it has read its list.
+    QWidget *openRoute(const QString &route)
+    {
+        PortalClient *client = m_shell->fixture().client.get();
+        return m_shell->open([&](PortalShell *shell) {
+            shell->contentNavigator()->push(adminPageMaker(route)(client, route), route);
+            return true;
+        });
+    }
+
+    // Answers the question now shown from the keyboard, by its button that says `confirm`; the
+    // window then comes back to the front as the desktop brings it once its question closed.
+    bool confirmByKey(const QString &confirm, Qt::Key key)
+    {
+        KitDialog *dialog = nullptr;
+        if (!waitUntil([&] { return (dialog = shownChild<KitDialog>(m_shell->window())) != nullptr; }))
+            return false;
+        const QList<QAbstractButton *> confirms = shownButtonsSaying(dialog, confirm);
+        if (confirms.size() != 1)
+            return false;
+        QPointer<KitDialog> question(dialog);
+        PressedShell::press(confirms.first(), key);
+        if (!waitUntil([&] { return !question || !question->isVisible(); }))
+            return false;
+        m_shell->window()->activateWindow();
+        return waitUntil([&] { return QApplication::activeWindow() == m_shell->window(); });
+    }
+
     std::optional<PressedShell> m_shell;
 };
 
@@ -184,12 +212,7 @@ void PlaceAfterARebuildTest::aCommentDecidedKeepsTheFocusOnItsCard_data()
 void PlaceAfterARebuildTest::aCommentDecidedKeepsTheFocusOnItsCard()
 {
     QFETCH(int, key);
-    const QString route = u"/panel/content/comment"_s;
-    PortalClient *client = m_shell->fixture().client.get();
-    QWidget *page = m_shell->open([&](PortalShell *shell) {
-        shell->contentNavigator()->push(adminPageMaker(route)(client, route), route);
-        return true;
-    });
+    QWidget *page = openRoute(u"/panel/content/comment"_s);
     QVERIFY(page);
     const auto approvals = [page] { return shownButtonsSaying(page, u"تأیید"_s); };
     QVERIFY2(waitUntil([&] { return approvals().size() >= 4; }), "too few comments to approve");
@@ -233,12 +256,7 @@ void PlaceAfterARebuildTest::aSessionEndedHandsTheFocusToTheNextRow_data()
 void PlaceAfterARebuildTest::aSessionEndedHandsTheFocusToTheNextRow()
 {
     QFETCH(int, key);
-    const QString route = u"/panel/security/sessions"_s;
-    PortalClient *client = m_shell->fixture().client.get();
-    QWidget *page = m_shell->open([&](PortalShell *shell) {
-        shell->contentNavigator()->push(adminPageMaker(route)(client, route), route);
-        return true;
-    });
+    QWidget *page = openRoute(u"/panel/security/sessions"_s);
     QVERIFY(page);
     const auto ends = [page] { return shownButtonsSaying(page, u"پایان نشست"_s); };
     QVERIFY2(waitUntil([&] { return ends().size() >= 3; }), "too few sessions to end");
@@ -248,16 +266,7 @@ void PlaceAfterARebuildTest::aSessionEndedHandsTheFocusToTheNextRow()
     bringIntoView(control);
     settleLayouts();
     PressedShell::press(control, Qt::Key(key));
-    KitDialog *dialog = nullptr;
-    QVERIFY2(waitUntil([&] { return (dialog = shownChild<KitDialog>(m_shell->window())) != nullptr; }), "no confirmation");
-    QList<QAbstractButton *> confirms = shownButtonsSaying(dialog, u"پایان دادن به نشست"_s);
-    QCOMPARE(confirms.size(), 1);
-    QPointer<KitDialog> question(dialog);
-    PressedShell::press(confirms.first(), Qt::Key(key));
-    // The window comes back to the front as the desktop brings it once its question closed.
-    QVERIFY(waitUntil([&] { return !question || !question->isVisible(); }));
-    m_shell->window()->activateWindow();
-    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == m_shell->window(); }));
+    QVERIFY(confirmByKey(u"پایان دادن به نشست"_s, Qt::Key(key)));
     const QString fault = m_shell->landingFault([&]() -> QWidget * {
         const QList<QAbstractButton *> shown = ends();
         return shown.size() == count - 1 ? shown.at(1) : nullptr;

@@ -334,6 +334,11 @@ QWidget *FocusKeeper::successor(bool coming, bool disabledToo) const
     if (QWidget *itself = m_focusedAlive; itself && itself->isVisible() && itself->isEnabled()
         && (itself->focusPolicy() & Qt::TabFocus) && m_area->isAncestorOf(itself))
         return itself;
+    // What now stands just where it stood, of its kind: the same row's control made anew, or the
+    // next row's once its own went.
+    if (QWidget *there = m_place.standingThere(); there && there != m_area && (there->isVisible() || (coming && shownOrComing(m_area, there)))
+        && (disabledToo || there->isEnabled()) && (there->focusPolicy() & Qt::TabFocus) && !there->focusProxy())
+        return there;
     const QString name = m_names.value(0);
     QWidget *best = nullptr;
     int bestScore = -1;

@@ -16,14 +16,15 @@ namespace korvath {
 // numbers the code refers to:
 //  1. When the control that has the focus inside the area is hidden or goes while the area stays
 //     on screen, the focus moves to the control that now stands in its place, shown: itself
-//     shown again (a pager the area hid while it loaded), else the one of
-//     the same name under the same names (the same card's button made anew), else one of the
-//     same name (the button of the slide now shown), or, for a control without a name, one of
-//     its kind that says the same (a retry), or of another kind (a choice drawn filled once
-//     chosen); else a neighbour of it in the same named group
-//     (a pager's other button when its own is disabled at the list's end). Of several that fit
-//     as well, the one nearest where the lost control stood (the same row's, not the first
-//     row's): the first at or after its place in reading order, else the last before it.
+//     shown again (a pager the area hid while it loaded), else the control of its kind standing
+//     just where it stood (the same row's button made anew, whatever it says now; the next
+//     row's once its own row went), else the one of the same name under the same names (the
+//     same card's button made anew), else one of the same name (the button of the slide now
+//     shown), or, for a control without a name, one of its kind that says the same (a retry),
+//     or of another kind (a choice drawn filled once chosen); else a neighbour of it in the same
+//     named group (a pager's other button when its own is disabled at the list's end). Of
+//     several that fit as well, the one nearest where the lost control stood: the first at or
+//     after its place in reading order, else the last before it.
 //  2. With no such control, it goes to the counterpart the area named as it settled (the
 //     confirmation shown for a form sent), else to the control that now stands nearest where the
 //     lost one stood: the first Tab stop of the area at or after its place in reading order (the

@@ -48,10 +48,10 @@ ReadingPlace::ReadingPlace(QWidget *area, QWidget *widget)
     m_steps = steps;
 }
 
-std::pair<QWidget *, bool> ReadingPlace::standing() const
+ReadingPlace::Standing ReadingPlace::standing() const
 {
     if (!m_area || m_steps.isEmpty())
-        return {nullptr, false};
+        return {};
     // The deepest part that is still there, under what is still there above it.
     QWidget *at = m_area;
     qsizetype from = 0;
@@ -73,18 +73,26 @@ std::pair<QWidget *, bool> ReadingPlace::standing() const
         const QList<QWidget *> parts = partsOf(at);
         const qsizetype position = m_steps.at(i).position;
         if (position >= parts.size())
-            return {at, true};
+            return {at, true, false};
         at = parts.at(position);
         // Something else stands there now: the place is what stands there.
         if (at->metaObject() != m_steps.at(i).kind)
-            break;
+            return {at, false, false};
     }
-    return {at, false};
+    return {at, false, true};
+}
+
+QWidget *ReadingPlace::standingThere() const
+{
+    const Standing there = standing();
+    return there.whole ? there.widget : nullptr;
 }
 
 qsizetype ReadingPlace::indexIn(const QList<QWidget *> &order) const
 {
-    const auto [at, past] = standing();
+    const Standing there = standing();
+    QWidget *at = there.widget;
+    const bool past = there.past;
     if (!at)
         return order.size();
     const qsizetype found = order.indexOf(at);

@@ -26,6 +26,10 @@ public:
 
     bool isEmpty() const { return m_steps.isEmpty(); }
 
+    // The widget that now stands just where the widget stood, found the whole way down through
+    // parts of the same kinds (the same row's button made anew, the next row's once its own row
+    // went); null when something else stands there.
+    QWidget *standingThere() const;
     // Where the place falls now in `order` (the area's widgets in reading order): the index of
     // the first widget at or after it; order's size when it lies past them all.
     qsizetype indexIn(const QList<QWidget *> &order) const;
@@ -40,9 +44,15 @@ private:
         qsizetype position = 0;
         const QMetaObject *kind = nullptr;
     };
-    // The widget the place falls on now, and whether it falls past the end of that widget's
-    // parts rather than on the widget itself.
-    std::pair<QWidget *, bool> standing() const;
+    // The widget the place falls on now; whether it falls past the end of that widget's parts
+    // rather than on the widget itself; whether it was found the whole way down.
+    struct Standing
+    {
+        QWidget *widget = nullptr;
+        bool past = false;
+        bool whole = false;
+    };
+    Standing standing() const;
 
     QPointer<QWidget> m_area;
     // From the area down: each part and its position among its parent's parts; the last is the

@@ -354,15 +354,18 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace_data()
     // Each row's button says its own words, or all say the same.
     QTest::addColumn<bool>("sameWords");
     QTest::addColumn<bool>("endButton");
+    // The pressed row's button, made anew, says something else now (a state turned).
+    QTest::addColumn<bool>("turned");
     // The row whose new button takes the focus, or -1 for the list's end.
     QTest::addColumn<int>("expected");
-    QTest::newRow("the first row gone: the next row, now first") << 0 << 0 << false << true << 1;
-    QTest::newRow("a middle row gone: the next row") << 1 << 1 << false << true << 2;
-    QTest::newRow("the last row gone: the list's next control") << 3 << 3 << false << true << -1;
-    QTest::newRow("the last row gone, nothing after it: the row before") << 3 << 3 << false << false << 2;
-    QTest::newRow("a middle row gone, every row alike: the next row") << 1 << 1 << true << false << 2;
-    QTest::newRow("a middle row kept, every row alike: its own") << 2 << -1 << true << false << 2;
-    QTest::newRow("the last row gone, every row alike: the row before") << 3 << 3 << true << false << 2;
+    QTest::newRow("the first row gone: the next row, now first") << 0 << 0 << false << true << false << 1;
+    QTest::newRow("a middle row gone: the next row") << 1 << 1 << false << true << false << 2;
+    QTest::newRow("the last row gone: the list's next control") << 3 << 3 << false << true << false << -1;
+    QTest::newRow("the last row gone, nothing after it: the row before") << 3 << 3 << false << false << false << 2;
+    QTest::newRow("a middle row gone, every row alike: the next row") << 1 << 1 << true << false << false << 2;
+    QTest::newRow("a middle row kept, every row alike: its own") << 2 << -1 << true << false << false << 2;
+    QTest::newRow("the last row gone, every row alike: the row before") << 3 << 3 << true << false << false << 2;
+    QTest::newRow("a row kept, its button turned, the others alike: its own") << 1 << -1 << true << false << true << 1;
 }
 
 // The list is read again without the row whose button had the focus: the focus goes to what
@@ -374,6 +377,7 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace()
     QFETCH(int, gone);
     QFETCH(bool, sameWords);
     QFETCH(bool, endButton);
+    QFETCH(bool, turned);
     QFETCH(int, expected);
     ListStage stage(endButton);
     const QString label = sameWords ? u"پایان نشست"_s : u"ردیف %1"_s;
@@ -392,6 +396,8 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace()
     QList<int> left = keys;
     left.removeAll(gone);
     stage.showRows(left, label);
+    if (turned)
+        stage.buttons.value(pressed)->setText(u"توقف انتشار"_s);
     stage.keeper->settle();
 
     QWidget *want = expected < 0 ? static_cast<QWidget *>(stage.end) : stage.buttons.value(expected).data();
