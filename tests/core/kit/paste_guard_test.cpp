@@ -5,6 +5,7 @@
 // its limit on the way.
 #include "core/kit/length_limit.h"
 #include "core/kit/paste_guard.h"
+#include "core/kit/text_block.h"
 #include "test_main.h"
 
 #include <QClipboard>
