@@ -86,15 +86,6 @@ std::optional<PortalTab> tabNamed(const QString &name)
     return std::nullopt;
 }
 
-// Presses meant to take the focus where the keyboard's place rule would not have it, each with
-// why. None is: a press that leaves its page standing keeps the focus on the pressed control, or
-// on its counterpart where the press made it anew, or on the first field in error of a form it
-// refused, all controls of the page that the rule accepts.
-QList<MeantFocus> meantFocus()
-{
-    return {};
-}
-
 template<typename T>
 QCoro::Task<> answered(QCoro::Task<T> task)
 {
@@ -478,7 +469,6 @@ void PressSweepTest::sweepRow()
             auto *app = qobject_cast<PortalApp *>(m_window.get());
             return app ? QList<QWidget *>{app->shell()->appBar()} : QList<QWidget *>();
         });
-    sweep.setMeantFocus(meantFocus());
     SweepPlace place;
     place.name = QString::fromLatin1(QTest::currentDataTag());
     if (where.startsWith(u"dialog:"_s)) {

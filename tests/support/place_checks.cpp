@@ -6,10 +6,11 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
-#include "press_sweep.h"
 #include "wait_until.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -18,7 +19,11 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
 
 namespace korvath::test {
 
@@ -47,6 +52,28 @@ bool spanIn(int start, int end, int low, int high)
 }
 
 } // namespace
+
+QString classOf(const QObject *object)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
+    QString own = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(object->metaObject()->className());
+    std::free(name);
+    return own.remove(u"(anonymous namespace)::"_s).remove(u"korvath::"_s);
+}
+
+QString controlName(const QWidget *widget)
+{
+    if (!widget)
+        return u"nothing"_s;
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    QString text = button && !button->text().isEmpty() ? button->text() : widget->accessibleName();
+    if (text.isEmpty()) {
+        if (QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget)))
+            text = spoken->text(QAccessible::Name);
+    }
+    return u"%1 \"%2\" %3"_s.arg(classOf(widget), widget->objectName(), text.simplified().left(40));
+}
 
 bool holds(const QWidget *holder, const QWidget *widget)
 {
@@ -134,7 +161,7 @@ QString whereHidden(const QWidget *widget, const QList<QWidget *> &covers, bool 
         const QRect over(cover->mapTo(window, QPoint(0, 0)), cover->size());
         if (over.intersects(shown)) {
             *under = true;
-            return u"stands at %1, %2 px of it under %3 at %4"_s.arg(at(own)).arg((over & shown).height()).arg(PressSweep::named(cover), at(over));
+            return u"stands at %1, %2 px of it under %3 at %4"_s.arg(at(own)).arg((over & shown).height()).arg(controlName(cover), at(over));
         }
     }
     return {};
@@ -193,6 +220,184 @@ QString pasteNothing(QWidget *input, const std::function<bool()> &settle)
     }
     settle();
     return wrong;
+}
+
+void PlaceObserver::setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars)
+{
+    m_floating = std::move(floating);
+    m_appBars = std::move(appBars);
+}
+
+QList<QWidget *> PlaceObserver::covers(const QWidget *widget, const PressEffects &effects) const
+{
+    QList<QWidget *> over;
+    QList<QWidget *> candidates = m_floating ? m_floating() : QList<QWidget *>();
+    for (const QPointer<QWidget> &fresh : effects.covers) {
+        if (fresh)
+            candidates << fresh;
+    }
+    for (QWidget *cover : std::as_const(candidates)) {
+        if (cover && cover->isVisible() && cover->window() == widget->window() && !holds(cover, widget) && !holds(widget, cover))
+            over << cover;
+    }
+    return over;
+}
+
+QString PlaceObserver::placeOf(const QWidget *widget, const PressEffects &effects, bool *under) const
+{
+    return whereHidden(widget, covers(widget, effects), under);
+}
+
+bool PlaceObserver::inAppBar(const QWidget *focus) const
+{
+    for (const QWidget *up = focus; up; up = up->parentWidget()) {
+        if (qobject_cast<const PortalPageAppBar *>(up))
+            return true;
+    }
+    const QList<QWidget *> bars = m_appBars ? m_appBars() : QList<QWidget *>();
+    return std::any_of(bars.cbegin(), bars.cend(), [focus](const QWidget *bar) { return holds(bar, focus); });
+}
+
+QString PlaceObserver::lostFocus(const QList<QPointer<QWidget>> &scope, QWidget *focus, QWidget *control) const
+{
+    if (!focus)
+        return u"the focus is on nothing"_s;
+    if (focus->isWindow())
+        return u"the focus is on the window (%1)"_s.arg(controlName(focus));
+    if (!(focus->focusPolicy() & Qt::TabFocus))
+        return u"the focus is on %1, no control"_s.arg(controlName(focus));
+    if (!focus->isVisible() || !focus->isEnabled())
+        return u"the focus is on a hidden or disabled %1"_s.arg(controlName(focus));
+    if (focus != control && inAppBar(focus))
+        return u"the focus is on the app bar's %1"_s.arg(controlName(focus));
+    if (std::none_of(scope.cbegin(), scope.cend(), [focus](const QPointer<QWidget> &own) { return holds(own, focus); }))
+        return u"the focus left the page for %1"_s.arg(controlName(focus));
+    return {};
+}
+
+void PlaceObserver::checkFocus(PlaceChecks &checks, const QList<QPointer<QWidget>> &scope, QWidget *control,
+                               const QString &how, const PressEffects &effects, QList<PlaceFault> &faults) const
+{
+    QWidget *focus = QApplication::focusWidget();
+    bool under = false;
+    const QString lost = lostFocus(scope, focus, control);
+    if (!lost.isEmpty()) {
+        ++checks.focusLost;
+        faults.append({how + lost, u"focus lost"_s});
+    } else if (const QString where = placeOf(focus, effects, &under); !where.isEmpty()) {
+        ++(under ? checks.focusUnderBar : checks.focusOutOfView);
+        faults.append({how + u"the focus, on %1, %2"_s.arg(focus == control ? u"it"_s : controlName(focus), where),
+                       under ? u"focus under the bar"_s : u"focus out of view"_s});
+    }
+    // A focus moved on to where the press meant (a field in error) may take the page along;
+    // one lost leaves the pressed control where the reader looks for it.
+    if (!lost.isEmpty() && control && control != focus && control->isVisible()) {
+        if (const QString where = placeOf(control, effects, &under); !where.isEmpty()) {
+            ++checks.pressedOutOfView;
+            faults.append({how + u"it %1"_s.arg(where), u"pressed out of view"_s});
+        }
+    }
+}
+
+void PlaceObserver::checkAnswers(PlaceChecks &checks, const QString &how, const PressEffects &effects,
+                                 QList<PlaceFault> &faults) const
+{
+    bool under = false;
+    // A page may keep a lasting answer where it belongs and say it again where the reader is.
+    QList<QWidget *> inView;
+    QList<std::pair<QWidget *, QString>> outOfView;
+    for (const QPointer<QWidget> &answer : effects.answers) {
+        if (!answer || !answer->isVisible())
+            continue;
+        if (const QString where = placeOf(answer, effects, &under); !where.isEmpty())
+            outOfView.append({answer.data(), where});
+        else
+            inView << answer.data();
+    }
+    for (const auto &[answer, where] : std::as_const(outOfView)) {
+        if (saidElsewhere(answer, inView))
+            continue;
+        ++checks.answersOutOfView;
+        faults.append({how + u"its answer %1 %2"_s.arg(controlName(answer), where), u"answer out of view"_s});
+    }
+    // A refused form says so by its first field in error, or at the pressed control: one of its
+    // messages in view is enough when they are many.
+    QList<QWidget *> messages;
+    for (const QPointer<QWidget> &message : effects.messages) {
+        if (message && message->isVisible())
+            messages << message;
+    }
+    if (messages.isEmpty() || !inView.isEmpty())
+        return;
+    QString firstWhere;
+    QWidget *first = nullptr;
+    for (QWidget *message : std::as_const(messages)) {
+        const QString where = placeOf(message, effects, &under);
+        if (where.isEmpty())
+            return;
+        if (!first || message->mapTo(message->window(), QPoint(0, 0)).y() < first->mapTo(first->window(), QPoint(0, 0)).y()) {
+            first = message;
+            firstWhere = where;
+        }
+    }
+    ++checks.answersOutOfView;
+    faults.append({how + u"none of its %1 field messages is in view; the first, %2, %3"_s.arg(messages.size()).arg(controlName(first), firstWhere),
+                   u"answer out of view"_s});
+}
+
+QList<PlaceFault> PlaceObserver::observe(const QString &place, const QList<QPointer<QWidget>> &scope, QWidget *control,
+                                         const QString &how, const PressEffects &effects)
+{
+    QList<PlaceFault> faults;
+    if (effects.seen.contains(u"went"_s) || effects.seen.contains(u"no focus"_s))
+        return faults;
+    PlaceChecks &checks = m_checks[place];
+    ++checks.presses;
+    for (const QString &bare : effects.bare) {
+        if (!checks.bare.contains(bare))
+            checks.bare << bare;
+        faults.append({how + u"pushed %1 with no app bar holding a way back"_s.arg(bare), u"no way back"_s});
+    }
+    // What a press brings up on a page it leaves standing answers it; a page it opens shows
+    // what it shows.
+    if (!effects.stood)
+        return faults;
+    checkFocus(checks, scope, control, how, effects, faults);
+    checkAnswers(checks, how, effects, faults);
+    return faults;
+}
+
+std::optional<PlaceFault> PlaceObserver::paste(const QString &place, QWidget *input, const std::function<bool()> &settle)
+{
+    if (!multiLineInput(input))
+        return std::nullopt;
+    PlaceChecks &checks = m_checks[place];
+    ++checks.pastes;
+    const QString wrong = pasteNothing(input, settle);
+    if (wrong.isEmpty())
+        return std::nullopt;
+    ++checks.pasteFaults;
+    return PlaceFault{wrong, u"paste"_s};
+}
+
+QString PlaceObserver::table() const
+{
+    QStringList lines;
+    for (auto row = m_checks.cbegin(); row != m_checks.cend(); ++row) {
+        lines << u"%1: %2 presses; focus lost %3, out of view %4, under the floating bar %5; pressed control out of "
+                 u"view %6; answers out of view %7; pushed with no way back %8%9; pastes %10, failed %11"_s.arg(row.key())
+                     .arg(row->presses)
+                     .arg(row->focusLost)
+                     .arg(row->focusOutOfView)
+                     .arg(row->focusUnderBar)
+                     .arg(row->pressedOutOfView)
+                     .arg(row->answersOutOfView)
+                     .arg(row->bare.size())
+                     .arg(row->bare.isEmpty() ? QString() : u" ("_s + row->bare.join(u", "_s) + u')')
+                     .arg(row->pastes)
+                     .arg(row->pasteFaults);
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace korvath::test

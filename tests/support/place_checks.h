@@ -2,18 +2,103 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
+#include <optional>
 
 namespace korvath::test {
 
 // What the press sweep looks at after a press besides what the press did: where the keyboard's
 // place and the answers lie, whether a pushed page has a way back, and what a paste of nothing
 // does to a multi-line input.
+
+// What a press did, as the sweep read it around the press.
+struct PressEffects
+{
+    QStringList seen; // what changed, sorted
+    int clicked = 0;
+    QList<QPointer<QWidget>> opened; // pages and dialogs it brought up
+    // Every window, page and overlay stands as before.
+    bool stood = false;
+    // What it brought up that answers it, and the pages it pushed with no way back.
+    QList<QPointer<QWidget>> answers;
+    // Field messages it brought up (one of them in view is enough).
+    QList<QPointer<QWidget>> messages;
+    QStringList bare;
+    // Snack bars it brought up: they cover what lies under them.
+    QList<QPointer<QWidget>> covers;
+};
+
+// What the presses on one place left, counted by press.
+struct PlaceChecks
+{
+    int presses = 0;
+    // The page stood and the focus was on nothing, the window, the app bar's back or menu, or a
+    // control that is no longer there or not of the page.
+    int focusLost = 0;
+    int focusOutOfView = 0;
+    int focusUnderBar = 0;
+    int pressedOutOfView = 0;
+    int answersOutOfView = 0;
+    // Pages a press pushed with no app bar holding a way back.
+    QStringList bare;
+    int pastes = 0;
+    int pasteFaults = 0;
+};
+
+// What one check found wrong, and the kind of check that found it.
+struct PlaceFault
+{
+    QString what;
+    QString kind;
+};
+
+// The control's own class, also one that declares no meta-object of its own.
+QString classOf(const QObject *object);
+// A control as the faults name it: class, object name, text or accessible name.
+QString controlName(const QWidget *widget);
+
+// Looks after each press at what the keyboard's place and the answers became, and counts it by
+// place.
+class PlaceObserver
+{
+public:
+    // What floats over the pages of a window (the shell's bottom bar), and the window's own bar,
+    // whose buttons are no place for the focus a press leaves.
+    void setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars);
+
+    // After a press of `control` (`how`: the way, for the faults) on the place named `place`,
+    // whose own widgets are `scope`.
+    QList<PlaceFault> observe(const QString &place, const QList<QPointer<QWidget>> &scope, QWidget *control,
+                              const QString &how, const PressEffects &effects);
+    // Types into a multi-line input and pastes nothing into it.
+    std::optional<PlaceFault> paste(const QString &place, QWidget *input, const std::function<bool()> &settle);
+
+    // By place.
+    const QMap<QString, PlaceChecks> &checks() const { return m_checks; }
+    // The checks as lines of text, a place a line.
+    QString table() const;
+
+private:
+    QList<QWidget *> covers(const QWidget *widget, const PressEffects &effects) const;
+    // Where the widget lies out of view or under what floats; empty when whole in view.
+    QString placeOf(const QWidget *widget, const PressEffects &effects, bool *under) const;
+    bool inAppBar(const QWidget *focus) const;
+    // Why the focus is no place for the keyboard to be after a press, or nothing.
+    QString lostFocus(const QList<QPointer<QWidget>> &scope, QWidget *focus, QWidget *control) const;
+    void checkFocus(PlaceChecks &checks, const QList<QPointer<QWidget>> &scope, QWidget *control, const QString &how,
+                    const PressEffects &effects, QList<PlaceFault> &faults) const;
+    void checkAnswers(PlaceChecks &checks, const QString &how, const PressEffects &effects, QList<PlaceFault> &faults) const;
+
+    std::function<QList<QWidget *>()> m_floating;
+    std::function<QList<QWidget *>()> m_appBars;
+    QMap<QString, PlaceChecks> m_checks;
+};
 
 // Whether `widget` is `holder` or lies inside it.
 bool holds(const QWidget *holder, const QWidget *widget);

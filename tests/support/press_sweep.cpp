@@ -26,13 +26,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <optional>
-#include <typeinfo>
 #include <vector>
 
 namespace korvath::test {
@@ -40,16 +36,6 @@ namespace korvath::test {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The control's own class, also one that declares no meta-object of its own.
-QString classOf(const QObject *object)
-{
-    int status = 0;
-    char *name = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
-    QString own = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(object->metaObject()->className());
-    std::free(name);
-    return own.remove(u"(anonymous namespace)::"_s).remove(u"korvath::"_s);
-}
 
 // Controls whose keys are their own (typing, stepping a value): a click on them picks a place
 // or a value, it does not press them.
@@ -220,19 +206,6 @@ PressSweep::PressSweep(std::function<bool()> settle, std::function<qsizetype()> 
 {
 }
 
-QString PressSweep::named(const QWidget *widget)
-{
-    if (!widget)
-        return u"nothing"_s;
-    const auto *button = qobject_cast<const QAbstractButton *>(widget);
-    QString text = button && !button->text().isEmpty() ? button->text() : widget->accessibleName();
-    if (text.isEmpty()) {
-        if (QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget)))
-            text = spoken->text(QAccessible::Name);
-    }
-    return u"%1 \"%2\" %3"_s.arg(classOf(widget), widget->objectName(), text.simplified().left(40));
-}
-
 void PressSweep::setOverlay(std::function<bool()> open, std::function<void()> close)
 {
     m_overlayOpen = std::move(open);
@@ -274,168 +247,17 @@ QMap<QString, int> PressSweep::faultKinds() const
     return kinds;
 }
 
-QString PressSweep::checkTable() const
-{
-    QStringList lines;
-    for (auto row = m_checks.cbegin(); row != m_checks.cend(); ++row) {
-        lines << u"%1: %2 presses; focus lost %3, out of view %4, under the floating bar %5; pressed control out of "
-                 u"view %6; answers out of view %7; pushed with no way back %8%9; pastes %10, failed %11"_s.arg(row.key())
-                     .arg(row->presses)
-                     .arg(row->focusLost)
-                     .arg(row->focusOutOfView)
-                     .arg(row->focusUnderBar)
-                     .arg(row->pressedOutOfView)
-                     .arg(row->answersOutOfView)
-                     .arg(row->bare.size())
-                     .arg(row->bare.isEmpty() ? QString() : u" ("_s + row->bare.join(u", "_s) + u')')
-                     .arg(row->pastes)
-                     .arg(row->pasteFaults);
-    }
-    return lines.join(u'\n');
-}
-
-void PressSweep::setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars)
-{
-    m_floating = std::move(floating);
-    m_appBars = std::move(appBars);
-}
-
-QList<QWidget *> PressSweep::covers(const QWidget *widget) const
-{
-    QList<QWidget *> over;
-    QList<QWidget *> candidates = m_floating ? m_floating() : QList<QWidget *>();
-    for (const QPointer<QWidget> &fresh : m_freshCovers) {
-        if (fresh)
-            candidates << fresh;
-    }
-    for (QWidget *cover : std::as_const(candidates)) {
-        if (cover && cover->isVisible() && cover->window() == widget->window() && !holds(cover, widget) && !holds(widget, cover))
-            over << cover;
-    }
-    return over;
-}
-
-QString PressSweep::placeOf(const QWidget *widget, bool *under) const
-{
-    return whereHidden(widget, covers(widget), under);
-}
-
 void PressSweep::checkPlace(const SweepPlace &place, const Scope &scope, const QString &signature, QWidget *control,
                             Way way, const Effects &effects)
 {
-    if (effects.seen.contains(u"went"_s) || effects.seen.contains(u"no focus"_s))
-        return;
-    PlaceChecks &checks = m_checks[place.name];
-    ++checks.presses;
-    const QString how = wayName(int(way)) + u": "_s;
-    for (const QString &bare : effects.bare) {
-        if (!checks.bare.contains(bare))
-            checks.bare << bare;
-        fault(place, signature, how + u"pushed %1 with no app bar holding a way back"_s.arg(bare), u"no way back"_s);
-    }
-    bool under = false;
-    if (effects.stood) {
-        QWidget *focus = QApplication::focusWidget();
-        const bool meant = std::any_of(m_meant.cbegin(), m_meant.cend(),
-                                       [&signature](const MeantFocus &one) { return signature.contains(one.control); });
-        const auto inAppBar = [this, focus] {
-            for (const QWidget *up = focus; up; up = up->parentWidget()) {
-                if (qobject_cast<const PortalPageAppBar *>(up))
-                    return true;
-            }
-            const QList<QWidget *> bars = m_appBars ? m_appBars() : QList<QWidget *>();
-            return std::any_of(bars.cbegin(), bars.cend(), [focus](const QWidget *bar) { return holds(bar, focus); });
-        };
-        const bool ofPage
-            = focus && std::any_of(scope.cbegin(), scope.cend(), [focus](const QPointer<QWidget> &own) { return holds(own, focus); });
-        QString lost;
-        if (!focus)
-            lost = u"the focus is on nothing"_s;
-        else if (focus->isWindow() || !(focus->focusPolicy() & Qt::TabFocus))
-            lost = focus->isWindow() ? u"the focus is on the window (%1)"_s.arg(named(focus))
-                                     : u"the focus is on %1, no control"_s.arg(named(focus));
-        else if (!focus->isVisible() || !focus->isEnabled())
-            lost = u"the focus is on a hidden or disabled %1"_s.arg(named(focus));
-        else if (focus != control && inAppBar())
-            lost = u"the focus is on the app bar's %1"_s.arg(named(focus));
-        else if (!ofPage)
-            lost = u"the focus left the page for %1"_s.arg(named(focus));
-        if (!meant && !lost.isEmpty()) {
-            ++checks.focusLost;
-            fault(place, signature, how + lost, u"focus lost"_s);
-        } else if (!meant) {
-            if (const QString where = placeOf(focus, &under); !where.isEmpty()) {
-                ++(under ? checks.focusUnderBar : checks.focusOutOfView);
-                fault(place, signature, how + u"the focus, on %1, %2"_s.arg(focus == control ? u"it"_s : named(focus), where),
-                      under ? u"focus under the bar"_s : u"focus out of view"_s);
-            }
-        }
-        // A focus moved on to where the press meant (a field in error) may take the page along;
-        // one lost leaves the pressed control where the reader looks for it.
-        if (!meant && !lost.isEmpty() && control && control != focus && control->isVisible()) {
-            if (const QString where = placeOf(control, &under); !where.isEmpty()) {
-                ++checks.pressedOutOfView;
-                fault(place, signature, how + u"it %1"_s.arg(where), u"pressed out of view"_s);
-            }
-        }
-    }
-    // What a press brings up on a page it leaves standing answers it; a page it opens shows
-    // what it shows.
-    if (!effects.stood)
-        return;
-    // A page may keep a lasting answer where it belongs and say it again where the reader is.
-    QList<QWidget *> inView;
-    QList<std::pair<QWidget *, QString>> outOfView;
-    for (const QPointer<QWidget> &answer : effects.answers) {
-        if (!answer || !answer->isVisible())
-            continue;
-        if (const QString where = placeOf(answer, &under); !where.isEmpty())
-            outOfView.append({answer.data(), where});
-        else
-            inView << answer.data();
-    }
-    for (const auto &[answer, where] : std::as_const(outOfView)) {
-        if (saidElsewhere(answer, inView))
-            continue;
-        ++checks.answersOutOfView;
-        fault(place, signature, how + u"its answer %1 %2"_s.arg(named(answer), where), u"answer out of view"_s);
-    }
-    const bool answerShown = !inView.isEmpty();
-    // A refused form says so by its first field in error, or at the pressed control: one of its
-    // messages in view is enough when they are many.
-    QList<QWidget *> messages;
-    for (const QPointer<QWidget> &message : effects.messages) {
-        if (message && message->isVisible())
-            messages << message;
-    }
-    if (messages.isEmpty() || answerShown)
-        return;
-    QString firstWhere;
-    QWidget *first = nullptr;
-    for (QWidget *message : std::as_const(messages)) {
-        const QString where = placeOf(message, &under);
-        if (where.isEmpty())
-            return;
-        if (!first || message->mapTo(message->window(), QPoint(0, 0)).y() < first->mapTo(first->window(), QPoint(0, 0)).y()) {
-            first = message;
-            firstWhere = where;
-        }
-    }
-    ++checks.answersOutOfView;
-    fault(place, signature, how + u"none of its %1 field messages is in view; the first, %2, %3"_s.arg(messages.size()).arg(named(first), firstWhere),
-          u"answer out of view"_s);
+    for (const PlaceFault &found : m_observer.observe(place.name, scope, control, wayName(int(way)) + u": "_s, effects))
+        fault(place, signature, found.what, found.kind);
 }
 
 void PressSweep::tryPaste(const SweepPlace &place, QWidget *input, const QString &signature)
 {
-    if (!multiLineInput(input))
-        return;
-    PlaceChecks &checks = m_checks[place.name];
-    ++checks.pastes;
-    if (const QString wrong = pasteNothing(input, m_settle); !wrong.isEmpty()) {
-        ++checks.pasteFaults;
-        fault(place, signature, wrong, u"paste"_s);
-    }
+    if (const std::optional<PlaceFault> found = m_observer.paste(place.name, input, m_settle))
+        fault(place, signature, found->what, found->kind);
 }
 
 PressSweep::Scope PressSweep::open(const SweepPlace &place)
@@ -512,7 +334,7 @@ QList<PressSweep::Stop> PressSweep::walk(const Scope &scope)
         QString kind = u"%1 \"%2\" %3"_s.arg(classOf(taker), taker->objectName(), button ? button->text() : QString());
         for (const QWidget *up = taker->parentWidget(); up && !isRoot(up) && inScope(up); up = up->parentWidget())
             kind += u" < "_s + classOf(up);
-        stops.append({taker, named(taker), kind});
+        stops.append({taker, controlName(taker), kind});
     }
     return stops;
 }
@@ -622,7 +444,7 @@ void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &s
         else if (button && effects.clicked != 1)
             wrong = u"clicked %1 times"_s.arg(effects.clicked);
         else if (!button && meets(effects.seen) != meets(click->seen))
-            wrong = u"did [%1] where a click did [%2] (the focus on %3, the control %4)"_s.arg(effects.seen.join(u", "_s), click->seen.join(u", "_s), named(QApplication::focusWidget()), pressed ? (pressed->isVisible() ? u"shown"_s : u"hidden"_s) + (pressed->isEnabled() ? u", enabled"_s : u", disabled"_s) + u" in "_s + classOf(pressed->window()) : u"gone"_s);
+            wrong = u"did [%1] where a click did [%2] (the focus on %3, the control %4)"_s.arg(effects.seen.join(u", "_s), click->seen.join(u", "_s), controlName(QApplication::focusWidget()), pressed ? (pressed->isVisible() ? u"shown"_s : u"hidden"_s) + (pressed->isEnabled() ? u", enabled"_s : u", disabled"_s) + u" in "_s + classOf(pressed->window()) : u"gone"_s);
         if (!wrong.isEmpty()) {
             fault(place, signature, wayName(int(way)) + u": "_s + wrong);
             ++(way == Way::Enter ? tally.enterFaults : tally.spaceFaults);
@@ -631,50 +453,79 @@ void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &s
     }
 }
 
-PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
+// What the sweep listens to around one press: the press's own signals, what it announces, and
+// what was there before it.
+struct PressSweep::Listening
 {
-    Effects effects;
-    QPointer<QWidget> guard(stop);
-    const Scene before = scene();
-    auto *button = qobject_cast<QAbstractButton *>(stop);
+    QPointer<QWidget> guard;
+    bool button = false;
     // A click that takes the button away (a list built anew) ends its clicked signal before a
     // spy connected late hears it; released comes just before it.
     std::optional<QSignalSpy> clicked;
     std::optional<QSignalSpy> released;
-    if (button) {
-        clicked.emplace(button, &QAbstractButton::clicked);
-        released.emplace(button, &QAbstractButton::released);
-    }
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    const QMetaObject *meta = stop->metaObject();
-    // A button's press is its click; what any other control does is read around it.
-    for (int i = 0; !button && i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && tellsOfAPress(method))
-            spies.push_back(std::make_unique<QSignalSpy>(stop, method));
-    }
-    const QStringList stateBefore = button ? QStringList() : readState(stop);
-    const bool wasShown = stop->isVisible();
-    const qsizetype outsideBefore = m_outside();
-    // What the press brings up to answer it: what it announces, and the lines it shows anew.
-    const QHash<QWidget *, QString> answersBefore = shownAnswerTexts();
+    QStringList stateBefore;
+    bool wasShown = false;
+    qsizetype outsideBefore = 0;
+    QHash<QWidget *, QString> answersBefore;
     QList<QPointer<QWidget>> announced;
-    const QMetaObject::Connection heard = QObject::connect(
-        &Announcements::instance(), &Announcements::announced, stop, [&announced](QWidget *widget, const QString &) { announced << widget; });
-    m_freshCovers.clear();
+    QMetaObject::Connection heard;
 
+    Listening(QWidget *stop, qsizetype outside) : guard(stop)
+    {
+        auto *pressed = qobject_cast<QAbstractButton *>(stop);
+        button = pressed;
+        if (pressed) {
+            clicked.emplace(pressed, &QAbstractButton::clicked);
+            released.emplace(pressed, &QAbstractButton::released);
+        }
+        const QMetaObject *meta = stop->metaObject();
+        // A button's press is its click; what any other control does is read around it.
+        for (int i = 0; !button && i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && tellsOfAPress(method))
+                spies.push_back(std::make_unique<QSignalSpy>(stop, method));
+        }
+        stateBefore = button ? QStringList() : readState(stop);
+        wasShown = stop->isVisible();
+        outsideBefore = outside;
+        // What the press brings up to answer it: what it announces, and the lines it shows anew.
+        answersBefore = shownAnswerTexts();
+        heard = QObject::connect(&Announcements::instance(), &Announcements::announced, stop,
+                                 [this](QWidget *widget, const QString &) { announced << widget; });
+    }
+    ~Listening() { QObject::disconnect(heard); }
+    Listening(const Listening &) = delete;
+    Listening &operator=(const Listening &) = delete;
+};
+
+PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
+{
+    Effects effects;
+    const Scene before = scene();
+    Listening listening(stop, m_outside());
     const bool focused = focus(stop);
     // The focus leaving where it was may change the place (a search field searches).
-    if (!guard) {
+    if (!listening.guard) {
         effects.seen << u"went"_s;
-        QObject::disconnect(heard);
         return effects;
     }
     if (!focused) {
         effects.seen << u"no focus"_s;
-        QObject::disconnect(heard);
         return effects;
     }
+    act(stop, way, listening.guard);
+    effects.clicked = listening.clicked ? int(listening.clicked->size()) : 0;
+    if (listening.button && !listening.guard && effects.clicked == 0)
+        effects.clicked = int(listening.released->size());
+    m_settle();
+    QObject::disconnect(listening.heard);
+    readEffects(effects, listening, before);
+    return effects;
+}
+
+void PressSweep::act(QWidget *stop, Way way, const QPointer<QWidget> &guard)
+{
     // Down and up as the hand does; what the press took away gets no release, and a key let go
     // reaches whatever holds the focus by then.
     if (way == Way::Click) {
@@ -689,32 +540,30 @@ PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
         if (QWidget *holder = guard ? guard.data() : QApplication::focusWidget())
             QTest::keyRelease(holder, key);
     }
-    effects.clicked = clicked ? int(clicked->size()) : 0;
-    if (button && !guard && effects.clicked == 0)
-        effects.clicked = int(released->size());
-    m_settle();
-    QObject::disconnect(heard);
+}
+
+void PressSweep::readEffects(Effects &effects, const Listening &listening, const Scene &before) const
+{
     // A menu or a list that drops down holds the keyboard until it closes.
     effects.stood = stands(before) && !QApplication::activePopupWidget();
     QSet<QWidget *> answering;
-    for (const QPointer<QWidget> &widget : std::as_const(announced)) {
+    for (const QPointer<QWidget> &widget : listening.announced) {
         if (!widget || !widget->isVisible() || !answersAPress(widget) || answering.contains(widget))
             continue;
         answering.insert(widget);
         effects.answers << widget;
         if (classOf(widget) == u"SnackBarHost"_s)
-            m_freshCovers << widget;
+            effects.covers << widget;
     }
     const QHash<QWidget *, QString> answersAfter = shownAnswerTexts();
     for (auto shown = answersAfter.cbegin(); shown != answersAfter.cend(); ++shown) {
-        if (answersBefore.value(shown.key()) == shown.value() || answering.contains(shown.key()))
+        if (listening.answersBefore.value(shown.key()) == shown.value() || answering.contains(shown.key()))
             continue;
         if (qobject_cast<TextBlock *>(shown.key()))
             effects.messages << shown.key();
         else
             effects.answers << shown.key();
     }
-
     for (QWidget *window : Scene::shownWindows()) {
         if (before.shows(window))
             continue;
@@ -736,21 +585,21 @@ PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
                 effects.bare << kindOf(page);
         }
     }
-    for (const auto &spy : spies) {
+    for (const auto &spy : listening.spies) {
         if (!spy->isEmpty())
             effects.seen << u"signal %1 ×%2"_s.arg(QString::fromLatin1(spy->signal())).arg(spy->size());
     }
     // Hidden by the press and left for deletion (a list drawn anew) is gone as well, however
     // late the loop gets to deleting it.
-    if (!guard || (!guard->isVisible() && wasShown))
+    const QPointer<QWidget> &guard = listening.guard;
+    if (!guard || (!guard->isVisible() && listening.wasShown))
         effects.seen << u"gone"_s;
-    else if (!button && readState(guard) != stateBefore)
+    else if (!listening.button && readState(guard) != listening.stateBefore)
         effects.seen << u"state"_s;
-    if (const qsizetype asked = m_outside() - outsideBefore; asked > 0)
+    if (const qsizetype asked = m_outside() - listening.outsideBefore; asked > 0)
         effects.seen << u"host ×%1"_s.arg(asked);
     effects.seen.removeDuplicates();
     effects.seen.sort();
-    return effects;
 }
 
 void PressSweep::follow(const SweepPlace &place, const Stop &opener, Way way, const Effects &effects, const Scene &before)

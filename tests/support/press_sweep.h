@@ -1,5 +1,7 @@
 #pragma once
 
+#include "place_checks.h"
+
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -32,32 +34,6 @@ struct SweepTally
     int stops = 0;
     int enterFaults = 0;
     int spaceFaults = 0;
-};
-
-// A control whose press is meant to take the focus where the keyboard's place rule would not
-// have it, and why.
-struct MeantFocus
-{
-    // A part of the control's name as the sweep names it.
-    QString control;
-    QString reason;
-};
-
-// What the presses on one place left, counted by press.
-struct PlaceChecks
-{
-    int presses = 0;
-    // The page stood and the focus was on nothing, the window, the app bar's back or menu, or a
-    // control that is no longer there or not of the page.
-    int focusLost = 0;
-    int focusOutOfView = 0;
-    int focusUnderBar = 0;
-    int pressedOutOfView = 0;
-    int answersOutOfView = 0;
-    // Pages a press pushed with no app bar holding a way back.
-    QStringList bare;
-    int pastes = 0;
-    int pasteFaults = 0;
 };
 
 // Goes over a place as a keyboard user does and presses each Tab stop a click acts on with Enter
@@ -97,8 +73,10 @@ public:
 
     // What floats over the pages of a window (the shell's bottom bar), and the window's own bar,
     // whose buttons are no place for the focus a press leaves.
-    void setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars);
-    void setMeantFocus(const QList<MeantFocus> &meant) { m_meant = meant; }
+    void setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars)
+    {
+        m_observer.setChrome(std::move(floating), std::move(appBars));
+    }
 
     void sweep(const SweepPlace &place);
 
@@ -117,14 +95,14 @@ public:
     // The tally as lines of text.
     QString table() const;
     // By place.
-    const QMap<QString, PlaceChecks> &checks() const { return m_checks; }
+    const QMap<QString, PlaceChecks> &checks() const { return m_observer.checks(); }
     // The checks of the keyboard's place as lines of text, a place a line.
-    QString checkTable() const;
+    QString checkTable() const { return m_observer.table(); }
     // How many of the faults are of each kind of check (the press faults under "press").
     QMap<QString, int> faultKinds() const;
 
     // A control as the faults name it: class, object name, text or accessible name.
-    static QString named(const QWidget *widget);
+    static QString named(const QWidget *widget) { return controlName(widget); }
 
 private:
     struct Stop
@@ -137,19 +115,9 @@ private:
     struct Scene;
     using Scope = QList<QPointer<QWidget>>;
     enum class Way { Click, Enter, Space };
-    struct Effects
-    {
-        QStringList seen; // what changed, sorted
-        int clicked = 0;
-        QList<QPointer<QWidget>> opened; // pages and dialogs it brought up
-        // Every window, page and overlay stands as before.
-        bool stood = false;
-        // What it brought up that answers it, and the pages it pushed with no way back.
-        QList<QPointer<QWidget>> answers;
-        // Field messages it brought up (one of them in view is enough).
-        QList<QPointer<QWidget>> messages;
-        QStringList bare;
-    };
+    using Effects = PressEffects;
+    // What the sweep listens to around one press.
+    struct Listening;
 
     QList<Stop> walk(const Scope &scope);
     Scope open(const SweepPlace &place);
@@ -157,6 +125,10 @@ private:
     // The stop at `at`, from the place as it stands or opened anew; null once it cannot be found.
     QWidget *ready(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at);
     Effects press(QWidget *stop, Way way);
+    // The press itself, as the hand makes it.
+    static void act(QWidget *stop, Way way, const QPointer<QWidget> &guard);
+    // What the press did, read once it settled.
+    void readEffects(Effects &effects, const Listening &listening, const Scene &before) const;
     // Sweeps what a press opened that is new, then brings the place back.
     void follow(const SweepPlace &place, const Stop &opener, Way way, const Effects &effects, const Scene &before);
     Scene scene() const;
@@ -168,24 +140,16 @@ private:
     void checkPlace(const SweepPlace &place, const Scope &scope, const QString &signature, QWidget *control, Way way,
                     const Effects &effects);
     void tryPaste(const SweepPlace &place, QWidget *input, const QString &signature);
-    QList<QWidget *> covers(const QWidget *widget) const;
-    // Where the widget lies out of view or under what floats; empty when whole in view.
-    QString placeOf(const QWidget *widget, bool *under) const;
 
     std::function<bool()> m_settle;
     std::function<qsizetype()> m_outside;
     std::function<bool()> m_overlayOpen;
     std::function<void()> m_closeOverlay;
-    std::function<QList<QWidget *>()> m_floating;
-    std::function<QList<QWidget *>()> m_appBars;
-    QList<MeantFocus> m_meant;
-    // Snack bars a press brought up: they cover what lies under them.
-    QList<QPointer<QWidget>> m_freshCovers;
+    PlaceObserver m_observer;
     int m_maxDepth;
     std::shared_ptr<QSet<QString>> m_seen;
     QStringList m_faults;
     QStringList m_faultKinds;
-    QMap<QString, PlaceChecks> m_checks;
     QMap<QString, SweepTally> m_tally;
     QStringList m_places;
     int m_lost = 0;
