@@ -3,6 +3,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/length_limit.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/reading_order.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
@@ -62,17 +63,195 @@ QString classOf(const QObject *object)
     return own.remove(u"(anonymous namespace)::"_s).remove(u"korvath::"_s);
 }
 
-QString controlName(const QWidget *widget)
+QString labelOf(const QWidget *widget)
 {
-    if (!widget)
-        return u"nothing"_s;
     const auto *button = qobject_cast<const QAbstractButton *>(widget);
     QString text = button && !button->text().isEmpty() ? button->text() : widget->accessibleName();
     if (text.isEmpty()) {
         if (QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget)))
             text = spoken->text(QAccessible::Name);
     }
-    return u"%1 \"%2\" %3"_s.arg(classOf(widget), widget->objectName(), text.simplified().left(40));
+    return text.simplified();
+}
+
+QString controlName(const QWidget *widget)
+{
+    if (!widget)
+        return u"nothing"_s;
+    return u"%1 \"%2\" %3"_s.arg(classOf(widget), widget->objectName(), labelOf(widget).left(40));
+}
+
+QString controlSignature(const QWidget *widget, Signature parts)
+{
+    QStringList path;
+    for (const QWidget *up = widget; up; up = up->parentWidget()) {
+        if (!up->objectName().isEmpty())
+            path.prepend(up->objectName());
+        if (up->isWindow())
+            break;
+    }
+    if (parts == Signature::Labelless)
+        return classOf(widget) + u' ' + path.join(u'/');
+    const QString named = path.join(u'/') + u' ' + labelOf(widget);
+    return parts == Signature::Whole ? classOf(widget) + u' ' + named : named;
+}
+
+QList<QWidget *> tabStops(const QList<QPointer<QWidget>> &scope)
+{
+    QList<QWidget *> stops;
+    QWidget *start = scope.isEmpty() ? nullptr : scope.first().data();
+    if (!start)
+        return stops;
+    const auto inScope = [&scope](const QWidget *widget) {
+        return std::any_of(scope.cbegin(), scope.cend(), [widget](const QPointer<QWidget> &own) { return holds(own, widget); });
+    };
+    QSet<QWidget *> taken;
+    for (QWidget *widget : widgetsInReadingOrder(start->window())) {
+        if (!inScope(widget) || !widget->isVisible())
+            continue;
+        QWidget *taker = widget;
+        for (int depth = 0; taker->focusProxy() && depth < 32; ++depth)
+            taker = taker->focusProxy();
+        if (taken.contains(taker) || !(taker->focusPolicy() & Qt::TabFocus) || !taker->isEnabled())
+            continue;
+        taken.insert(taker);
+        stops.append(taker);
+    }
+    return stops;
+}
+
+namespace {
+
+// Where the stop `at` of those taken before a press stands among `now`: itself, or one made
+// anew in its place: a stop that was none before, of its signature (of `signatures` before,
+// `nowSignatures` now), the same in number among those gone and those new; -1 when it stands no
+// more.
+qsizetype standsAt(const PressedPlace &before, qsizetype at, const QList<QWidget *> &now, const QStringList &signatures,
+                   const QStringList &nowSignatures)
+{
+    if (at < 0 || at >= before.stops.size())
+        return -1;
+    if (const QWidget *same = before.stops.at(at); same && now.contains(same))
+        return now.indexOf(same);
+    QSet<const QWidget *> was;
+    for (const QPointer<QWidget> &stop : before.stops) {
+        if (stop)
+            was.insert(stop);
+    }
+    qsizetype ordinal = 0;
+    for (qsizetype j = 0; j < at; ++j) {
+        if (signatures.at(j) == signatures.at(at) && !(before.stops.at(j) && now.contains(before.stops.at(j).data())))
+            ++ordinal;
+    }
+    for (qsizetype i = 0; i < nowSignatures.size(); ++i) {
+        if (nowSignatures.at(i) == signatures.at(at) && !was.contains(now.at(i)) && ordinal-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The field of the first message in reading order: the Tab stop right before it.
+const QWidget *firstInError(const QList<QPointer<QWidget>> &scope, const QList<QPointer<QWidget>> &messages)
+{
+    QSet<const QWidget *> shown;
+    for (const QPointer<QWidget> &message : messages) {
+        if (message && message->isVisible())
+            shown.insert(message);
+    }
+    if (shown.isEmpty() || scope.isEmpty() || !scope.first())
+        return nullptr;
+    const QList<QWidget *> stops = tabStops(scope);
+    const QWidget *last = nullptr;
+    for (const QWidget *widget : widgetsInReadingOrder(scope.first()->window())) {
+        if (shown.contains(widget))
+            return last;
+        if (stops.contains(widget))
+            last = widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PressedPlace pressedPlace(const QList<QPointer<QWidget>> &scope, QWidget *control)
+{
+    PressedPlace place;
+    place.control = control;
+    place.signature = control ? controlSignature(control) : QString();
+    place.kind = control ? controlSignature(control, Signature::Labelless) : QString();
+    for (QWidget *stop : tabStops(scope)) {
+        if (stop == control)
+            place.at = place.stops.size();
+        place.stops.append(stop);
+        place.signatures.append(controlSignature(stop));
+        place.classless.append(controlSignature(stop, Signature::Classless));
+    }
+    return place;
+}
+
+bool keptPlace(const PressedPlace &before, const QList<QPointer<QWidget>> &scope, const QWidget *focus,
+               const QList<QPointer<QWidget>> &messages)
+{
+    if (!focus)
+        return false;
+    if (focus == before.control || focus == firstInError(scope, messages))
+        return true;
+    const QList<QWidget *> now = tabStops(scope);
+    QStringList signatures;
+    QStringList classless;
+    for (const QWidget *stop : now) {
+        signatures.append(controlSignature(stop));
+        classless.append(controlSignature(stop, Signature::Classless));
+    }
+    const auto stands = [&](qsizetype at) { return standsAt(before, at, now, before.signatures, signatures); };
+    QSet<const QWidget *> kept;
+    const auto keep = [&now, &kept](qsizetype at) {
+        if (at >= 0 && at < now.size())
+            kept.insert(now.at(at));
+    };
+    // The pressed control, itself, made anew or drawn anew as another kind, and what stands
+    // beside it now.
+    const qsizetype pressed = before.at >= 0 ? stands(before.at) : now.indexOf(before.control.data());
+    keep(pressed);
+    keep(pressed >= 0 ? pressed - 1 : -1);
+    keep(pressed >= 0 ? pressed + 1 : -1);
+    if (pressed < 0 && before.at >= 0)
+        keep(standsAt(before, before.at, now, before.classless, classless));
+    // Its neighbours of before, where they stand now; where it went (its row with it), the
+    // stops now on either side of its place: after the last stop before it that still stands,
+    // before the first one after it.
+    keep(stands(before.at - 1));
+    keep(stands(before.at + 1));
+    for (qsizetype at = before.at - 1; pressed < 0 && before.at >= 0 && at >= -1; --at) {
+        const qsizetype found = at < 0 ? -1 : stands(at);
+        if (at >= 0 && found < 0)
+            continue;
+        keep(found);
+        keep(found + 1);
+        break;
+    }
+    for (qsizetype at = before.at + 1; pressed < 0 && before.at >= 0 && at <= before.stops.size(); ++at) {
+        const qsizetype found = at == before.stops.size() ? now.size() : stands(at);
+        if (at < before.stops.size() && found < 0)
+            continue;
+        keep(found);
+        keep(found - 1);
+        break;
+    }
+    // Its counterpart: the first of what the press brought up, and the first of those like it.
+    bool first = true;
+    for (qsizetype at = 0; at < now.size(); ++at) {
+        if (before.signatures.contains(signatures.at(at)))
+            continue;
+        if (first)
+            keep(at);
+        first = false;
+        if (controlSignature(now.at(at), Signature::Labelless) == before.kind) {
+            keep(at);
+            break;
+        }
+    }
+    return kept.contains(focus);
 }
 
 bool holds(const QWidget *holder, const QWidget *widget)
@@ -275,15 +454,20 @@ QString PlaceObserver::lostFocus(const QList<QPointer<QWidget>> &scope, QWidget 
     return {};
 }
 
-void PlaceObserver::checkFocus(PlaceChecks &checks, const QList<QPointer<QWidget>> &scope, QWidget *control,
+void PlaceObserver::checkFocus(PlaceChecks &checks, const QList<QPointer<QWidget>> &scope, const PressedPlace &before,
                                const QString &how, const PressEffects &effects, QList<PlaceFault> &faults) const
 {
     QWidget *focus = QApplication::focusWidget();
+    QWidget *control = before.control;
     bool under = false;
     const QString lost = lostFocus(scope, focus, control);
     if (!lost.isEmpty()) {
         ++checks.focusLost;
         faults.append({how + lost, u"focus lost"_s});
+    } else if (!keptPlace(before, scope, focus, effects.shownMessages)) {
+        ++checks.focusStray;
+        faults.append({how + u"focus on %1, not the pressed control, its counterpart or a neighbour"_s.arg(controlName(focus)),
+                       u"focus astray"_s});
     } else if (const QString where = placeOf(focus, effects, &under); !where.isEmpty()) {
         ++(under ? checks.focusUnderBar : checks.focusOutOfView);
         faults.append({how + u"the focus, on %1, %2"_s.arg(focus == control ? u"it"_s : controlName(focus), where),
@@ -345,8 +529,8 @@ void PlaceObserver::checkAnswers(PlaceChecks &checks, const QString &how, const 
                    u"answer out of view"_s});
 }
 
-QList<PlaceFault> PlaceObserver::observe(const QString &place, const QList<QPointer<QWidget>> &scope, QWidget *control,
-                                         const QString &how, const PressEffects &effects)
+QList<PlaceFault> PlaceObserver::observe(const QString &place, const QList<QPointer<QWidget>> &scope,
+                                         const PressedPlace &before, const QString &how, const PressEffects &effects)
 {
     QList<PlaceFault> faults;
     if (effects.seen.contains(u"went"_s) || effects.seen.contains(u"no focus"_s))
@@ -362,7 +546,18 @@ QList<PlaceFault> PlaceObserver::observe(const QString &place, const QList<QPoin
     // what it shows.
     if (!effects.stood)
         return faults;
-    checkFocus(checks, scope, control, how, effects, faults);
+    checkFocus(checks, scope, before, how, effects, faults);
+    checkAnswers(checks, how, effects, faults);
+    return faults;
+}
+
+QList<PlaceFault> PlaceObserver::observeClosed(const QString &place, const QList<QPointer<QWidget>> &scope,
+                                               const PressedPlace &before, const QString &how, const PressEffects &effects)
+{
+    QList<PlaceFault> faults;
+    PlaceChecks &checks = m_checks[place];
+    ++checks.closed;
+    checkFocus(checks, scope, before, how, effects, faults);
     checkAnswers(checks, how, effects, faults);
     return faults;
 }
@@ -384,9 +579,12 @@ QString PlaceObserver::table() const
 {
     QStringList lines;
     for (auto row = m_checks.cbegin(); row != m_checks.cend(); ++row) {
-        lines << u"%1: %2 presses; focus lost %3, out of view %4, under the floating bar %5; pressed control out of "
-                 u"view %6; answers out of view %7; pushed with no way back %8%9; pastes %10, failed %11"_s.arg(row.key())
+        lines << u"%1: %2 presses, %3 dialogs closed; focus not on the pressed control, its counterpart or a "
+                 u"neighbour %4; focus lost %5, out of view %6, under the floating bar %7; pressed control out of "
+                 u"view %8; answers out of view %9; pushed with no way back %10%11; pastes %12, failed %13"_s.arg(row.key())
                      .arg(row->presses)
+                     .arg(row->closed)
+                     .arg(row->focusStray)
                      .arg(row->focusLost)
                      .arg(row->focusOutOfView)
                      .arg(row->focusUnderBar)
