@@ -613,6 +613,10 @@ QCoro::Task<> SolarDateField::pick()
     self->m_picking = false;
     if (result == QDialog::Accepted && self->isEnabled())
         self->setText(value);
+    // The keyboard taken away as the sheet opened comes back to the field the sheet answered,
+    // unless the page gave it to another control meanwhile.
+    if (self->m_button->isVisible() && self->m_button->isEnabled() && !self->window()->focusWidget())
+        self->m_button->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace korvath
