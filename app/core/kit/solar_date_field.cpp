@@ -614,8 +614,10 @@ QCoro::Task<> SolarDateField::pick()
     if (result == QDialog::Accepted && self->isEnabled())
         self->setText(value);
     // The keyboard taken away as the sheet opened comes back to the field the sheet answered,
-    // unless the page gave it to another control meanwhile.
-    if (self->m_button->isVisible() && self->m_button->isEnabled() && !self->window()->focusWidget())
+    // from nowhere or from the page holding it meanwhile, unless the page gave it to another
+    // control.
+    const QWidget *holder = self->window()->focusWidget();
+    if (self->m_button->isVisible() && self->m_button->isEnabled() && (!holder || !(holder->focusPolicy() & Qt::TabFocus)))
         self->m_button->setFocus(Qt::OtherFocusReason);
 }
 

@@ -447,23 +447,32 @@ private Q_SLOTS:
     }
 
     // Opened from the keyboard, the sheet gives the keyboard back to the field's button however
-    // it closes, in the window active again as the desktop makes it; not to another control.
+    // it closes, in the window active again as the desktop makes it: from nowhere, or from the
+    // page that held it meanwhile; not to another control.
     void theKeyboardComesBackToTheField_data()
     {
         QTest::addColumn<QString>("closing");
-        QTest::newRow("dismissed") << QString();
-        QTest::newRow("a date chosen") << u"solar-date-confirm"_s;
-        QTest::newRow("the date cleared") << u"solar-date-clear"_s;
+        QTest::addColumn<bool>("pageHolds");
+        QTest::newRow("dismissed") << QString() << false;
+        QTest::newRow("a date chosen") << u"solar-date-confirm"_s << false;
+        QTest::newRow("the date cleared") << u"solar-date-clear"_s << false;
+        QTest::newRow("dismissed, the page holding the focus") << QString() << true;
+        QTest::newRow("a date chosen, the page holding the focus") << u"solar-date-confirm"_s << true;
     }
 
     void theKeyboardComesBackToTheField()
     {
         QFETCH(QString, closing);
-        // A control before it in the window's chain, where Qt would put a focus given to none.
+        QFETCH(bool, pageHolds);
+        // A control before it in the window's chain, where Qt would put a focus given to none,
+        // on a page that takes the focus on a click only.
         m_window = std::make_unique<QWidget>();
         m_window->resize(480, 900);
-        new QLineEdit(m_window.get());
-        auto *field = new SolarDateField(label, {}, m_window.get());
+        auto *page = new QWidget(m_window.get());
+        page->setGeometry(0, 0, 480, 900);
+        page->setFocusPolicy(Qt::ClickFocus);
+        new QLineEdit(page);
+        auto *field = new SolarDateField(label, {}, page);
         field->setGeometry(0, 100, 440, 60);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get(), waitCapMs));
@@ -472,6 +481,8 @@ private Q_SLOTS:
         pumpWithDeletes();
         QDialog *sheet = visibleDialog(u"solar-date-sheet"_s);
         QVERIFY(sheet);
+        if (pageHolds)
+            page->setFocus(Qt::OtherFocusReason);
         if (closing.isEmpty())
             sheet->reject();
         else
