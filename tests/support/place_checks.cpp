@@ -150,7 +150,8 @@ qsizetype standsAt(const PressedPlace &before, qsizetype at, const QList<QWidget
     return -1;
 }
 
-// The field of the first message in reading order: the Tab stop right before it.
+// The first control of the field of the first message in reading order: the first Tab stop
+// inside the nearest widget around the message that holds one.
 const QWidget *firstInError(const QList<QPointer<QWidget>> &scope, const QList<QPointer<QWidget>> &messages)
 {
     QSet<const QWidget *> shown;
@@ -161,12 +162,15 @@ const QWidget *firstInError(const QList<QPointer<QWidget>> &scope, const QList<Q
     if (shown.isEmpty() || scope.isEmpty() || !scope.first())
         return nullptr;
     const QList<QWidget *> stops = tabStops(scope);
-    const QWidget *last = nullptr;
     for (const QWidget *widget : widgetsInReadingOrder(scope.first()->window())) {
-        if (shown.contains(widget))
-            return last;
-        if (stops.contains(widget))
-            last = widget;
+        if (!shown.contains(widget))
+            continue;
+        for (const QWidget *field = widget->parentWidget(); field && !field->isWindow(); field = field->parentWidget()) {
+            const auto inside = std::find_if(stops.cbegin(), stops.cend(), [field](const QWidget *stop) { return field->isAncestorOf(stop); });
+            if (inside != stops.cend())
+                return *inside;
+        }
+        return nullptr;
     }
     return nullptr;
 }

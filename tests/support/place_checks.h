@@ -31,8 +31,9 @@ namespace korvath::test {
 // - a nearest neighbour: the Tab stop right before or right after the place where the pressed
 //   control stood, taken before the press; when it went (its row with it), the controls now on
 //   either side of that place;
-// - and where the press refused a form, its first field in error: the Tab stop right before the
-//   first of the field messages shown after the press, in reading order.
+// - and where the press refused a form, its first field in error: the first Tab stop inside the
+//   nearest widget that holds one around the first of the field messages shown after the press,
+//   in reading order.
 // A press that leaves its page standing with the focus on any other control is a fault naming
 // the page and the control: "place: control: focus on X, not the pressed control, its
 // counterpart or a neighbour".

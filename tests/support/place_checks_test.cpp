@@ -184,8 +184,8 @@ void PlaceChecksTest::wayBack()
 
 namespace {
 
-// A list as the console shows one: a search field, four rows of the same two actions, a pager's
-// next button. Row n's actions are "edit n" and "delete n".
+// A list as the console shows one: a search field with its clearing button, four rows of the
+// same two actions, a pager's next button. Row n's actions are "edit n" and "delete n".
 struct ListPage
 {
     QWidget window;
@@ -194,10 +194,16 @@ struct ListPage
 
     ListPage()
     {
+        auto *field = new QWidget;
+        auto *fieldColumn = new QVBoxLayout(field);
         auto *search = new QLineEdit;
         search->setObjectName(u"search"_s);
-        column->addWidget(search);
+        fieldColumn->addWidget(search);
         named.insert(u"search"_s, search);
+        auto *clear = new QPushButton(u"پاک کردن"_s);
+        fieldColumn->addWidget(clear);
+        named.insert(u"clear"_s, clear);
+        column->addWidget(field);
         for (int row = 0; row < 4; ++row)
             column->addWidget(makeRow(row));
         auto *next = new QPushButton(u"بعدی"_s);
@@ -253,10 +259,11 @@ void PlaceChecksTest::keptPlace_data()
     QTest::newRow("a list anew from its item: on another new item") << u"delete 1"_s << u"list anew"_s << u"edit 6"_s << false;
     QTest::newRow("a field in error, its field") << u"delete 1"_s << u"refused"_s << u"search"_s << true;
     QTest::newRow("a field in error, another stop") << u"delete 1"_s << u"refused"_s << u"edit 0"_s << false;
+    QTest::newRow("a field in error, its second control") << u"delete 1"_s << u"refused"_s << u"clear"_s << false;
     QTest::newRow("the last stop disabled: on the stop before it") << u"next"_s << u"disabled"_s << u"delete 3"_s << true;
     QTest::newRow("the last stop disabled: on the search field") << u"next"_s << u"disabled"_s << u"search"_s << false;
     QTest::newRow("the last stop hidden, another in its place") << u"next"_s << u"previous instead"_s << u"previous"_s << true;
-    QTest::newRow("the first stop disabled: on the stop after it") << u"search"_s << u"disabled"_s << u"edit 0"_s << true;
+    QTest::newRow("the first stop disabled: on the stop after it") << u"search"_s << u"disabled"_s << u"clear"_s << true;
     QTest::newRow("the first stop disabled: on the pager") << u"search"_s << u"disabled"_s << u"next"_s << false;
 }
 
@@ -318,8 +325,9 @@ void PlaceChecksTest::keptPlace()
                 qobject_cast<QPushButton *>(page.named.value(u"%1 %2"_s.arg(action).arg(row)).data())->setText(u"%1 %2"_s.arg(action).arg(row));
         }
     } else if (change == u"refused"_s) {
+        // The search field in error: its message under its two controls.
         auto *message = new TextBlock(u"این قسمت را تکمیل کنید."_s);
-        page.column->insertWidget(1, message);
+        page.named.value(u"search"_s)->parentWidget()->layout()->addWidget(message);
         messages << message;
     }
     QVERIFY(waitUntil([&page] { return page.window.layout()->geometry().isValid(); }));
