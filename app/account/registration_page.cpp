@@ -30,6 +30,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -72,9 +73,9 @@ QString passwordCheck(const QString &text)
 RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
 {
     setObjectName(u"registration-page"_s);
-    // Each step and each method chosen is built anew: the focus stays on its counterpart.
-    new FocusKeeper(this);
     auto *scroll = PortalPageChrome::pageScroll();
+    // Over the steps only: the app bar's way back is never where a step leaves the keyboard.
+    m_keeper = new FocusKeeper(scroll);
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     auto *centring = new QHBoxLayout(body);
@@ -223,9 +224,24 @@ void RegistrationPage::backToContact()
     if (m_code)
         m_code->setText(QString());
     stopTicking();
-    m_step = 0;
     setMessage(std::nullopt);
+    openStep(0);
+}
+
+void RegistrationPage::openStep(int step)
+{
+    m_step = step;
     rebuild();
+    m_keeper->settleAnew(firstField());
+}
+
+QWidget *RegistrationPage::firstField() const
+{
+    if (m_step == 0)
+        return m_contact ? m_contact->lineEdit() : nullptr;
+    if (m_step == 1)
+        return m_code ? m_code->input() : nullptr;
+    return m_password->lineEdit();
 }
 
 // Builds the page for the current step, loading state and method; the typed texts survive.
@@ -479,11 +495,10 @@ QCoro::Task<> RegistrationPage::send()
             m_expirySeconds = code->expirySeconds;
             m_resendSeconds = code->resendSeconds;
             m_stopwatch.restart();
-            m_step = 1;
             m_ticker->stop();
             m_ticker->setSingleShot(false);
             m_ticker->start(std::chrono::seconds(1));
-            rebuild();
+            openStep(1);
         }
     } else {
         setMessage(RequestState::failureMessage(error, registrationFailure));
@@ -527,8 +542,7 @@ QCoro::Task<> RegistrationPage::verify()
             m_token = token;
             m_code->setText(QString());
             stopTicking();
-            m_step = 2;
-            rebuild();
+            openStep(2);
         } else {
             setMessage(u"تأیید عضویت کامل نشد."_s);
         }

@@ -15,6 +15,7 @@ namespace korvath {
 
 class AccountTextField;
 class ClockTimer;
+class FocusKeeper;
 class KitButton;
 class OtpCodeField;
 class PortalClient;
@@ -85,6 +86,9 @@ private:
     void setBusy(bool busy);
     void setMessage(std::optional<QString> message);
     void backToContact();
+    // Shows another step, which starts at its first field whatever the press that opened it.
+    void openStep(int step);
+    QWidget *firstField() const;
     void stopTicking();
     QWidget *buildContactStep();
     QWidget *buildCodeStep();
@@ -111,6 +115,8 @@ private:
     KitButton *m_retry = nullptr;
     TextBlock *m_validity = nullptr;
     UnsavedEdits *m_edits = nullptr;
+    // Each step and each method chosen is built anew: the focus stays on its counterpart.
+    FocusKeeper *m_keeper = nullptr;
 
     bool m_loading = true;
     bool m_busy = false;

@@ -1,6 +1,7 @@
 #include "news/news_page.h"
 
 #include "core/kit/brand_busy_indicator.h"
+#include "core/kit/card_button.h"
 #include "core/kit/focus_keeper.h"
 #include "core/state/clock.h"
 #include "core/kit/home_section_heading.h"
@@ -31,6 +32,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace korvath {
 
@@ -238,10 +241,13 @@ void NewsPage::render()
     if (old)
         old->deleteLater();
     if (m_keeper) {
-        if (m_news.isDone())
-            m_keeper->settle();
-        else
+        if (!m_news.isDone())
             m_keeper->awaitContent();
+        else if (std::exchange(m_pageShownAnew, false))
+            // Another page starts at its first article, whichever way it was asked for.
+            m_keeper->settleAnew(m_firstStory);
+        else
+            m_keeper->settle();
     }
     if (m_toTop) {
         m_toTop = false;
@@ -334,10 +340,14 @@ void NewsPage::buildResult(QWidget *list, const NewsPageResult &result, bool upd
 
     if (result.items.isEmpty())
         column->addWidget(new PortalNotice(u"round/newspaper"_s, u"مطلبی برای نمایش وجود ندارد"_s, std::nullopt, nullptr, list));
+    m_firstStory = nullptr;
     for (qsizetype i = 0; i < result.items.size(); ++i) {
         const bool lead = i == 0 && !m_category;
         const bool compact = isHome() && !lead;
-        column->addWidget(new NewsStoryCard(client, result.items.at(i), lead, compact, list));
+        auto *story = new NewsStoryCard(client, result.items.at(i), lead, compact, list);
+        if (i == 0)
+            m_firstStory = story->card();
+        column->addWidget(story);
     }
     if (isHome() && !result.items.isEmpty()) {
         auto *all = new TonalButton(u"همهٔ خبرها"_s, list);
@@ -400,6 +410,7 @@ QCoro::Task<> NewsPage::goToPage(int page)
     const std::optional<qint64> categoryId = m_category ? std::optional<qint64>(m_category->id) : std::nullopt;
     m_news = Pending<NewsPageResult>::start([&] { return m_client->newsPage(categoryId, page); }, loadLimit);
     m_toTop = true;
+    m_pageShownAnew = true;
     watchNews();
     render();
     return runPageChange(m_news);

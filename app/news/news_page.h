@@ -121,6 +121,9 @@ private:
     // A refresh's read is its own; the next refresh, or the page going, ends it.
     LoadGeneration m_refreshes;
     bool m_toTop = false;
+    // A page asked for is shown from its top, the focus on its first article.
+    bool m_pageShownAnew = false;
+    QPointer<QWidget> m_firstStory;
     bool m_refreshing = false;
     int m_pullDistance = 0;
     qint64 m_lastMoved = 0;

@@ -17,27 +17,22 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
-#include "core/kit/news_pagination.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/reading_order.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/state/motion.h"
 #include "news/article_page.h"
-#include "news/news_page.h"
-#include "shell/area_hooks.h"
 #include "shell/portal_app.h"
 #include "shell/portal_bottom_bar.h"
 #include "shell/portal_tab.h"
 #include "sports/match_preview_page.h"
 
-#include "demo_stand_in.h"
-#include "nothing_under_way.h"
 #include "out_of_view.h"
 #include "press_sweep.h"
+#include "pressed_shell.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
-#include "started_portal_app.h"
 #include "test_main.h"
 #include "wait_until.h"
 
@@ -49,7 +44,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 using namespace korvath;
@@ -57,11 +51,6 @@ using namespace korvath::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QRect rectInWindow(const QWidget *widget)
-{
-    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
-}
 
 // The shown widgets inside `root` of a class, or of a name, in reading order.
 QList<QWidget *> shownPartsOf(QWidget *root, const QString &kind)
@@ -104,7 +93,7 @@ class PlaceAfterPressTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_shell->close(); }
 
     void tabGoesOnFromTheTextClicked_data();
     void tabGoesOnFromTheTextClicked();
@@ -120,16 +109,12 @@ private Q_SLOTS:
 private:
     // The page on the shell, once it has everything it asked for.
     QWidget *open(const QString &where);
-    bool calm();
-    // Presses the control as a keyboard user does, from the control itself.
-    void press(QWidget *control, Qt::Key key);
-    // Waits for the focus to land on what `expected` finds, and says what is wrong with it.
-    QString placeFault(const std::function<QWidget *()> &expected);
+    bool show(PortalShell *shell, PortalFixture &fixture, const QString &where);
+    bool calm() { return m_shell->calm(); }
+    static void press(QWidget *control, Qt::Key key) { PressedShell::press(control, key); }
+    QString placeFault(const std::function<QWidget *()> &expected) { return m_shell->landingFault(expected); }
 
-    std::optional<DemoStandIn> m_standIn;
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<QWidget> m_window;
-    PortalApp *m_app = nullptr;
+    std::optional<PressedShell> m_shell;
 };
 
 void PlaceAfterPressTest::initTestCase()
@@ -137,45 +122,33 @@ void PlaceAfterPressTest::initTestCase()
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     // Animations run on the fixture's clock, which stands still.
     Motion::instance().setReduced(true);
-    installAreaHooks();
-    m_fixture = std::make_unique<PortalFixture>();
-    m_standIn.emplace(*m_fixture);
-    m_fixture->signIn({1000});
+    m_shell.emplace();
 }
 
 void PlaceAfterPressTest::cleanupTestCase()
 {
-    m_window.reset();
-    m_standIn->vantra.reset();
-    m_fixture.reset();
-    m_standIn.reset();
+    m_shell.reset();
     Motion::instance().setReduced(false);
-}
-
-bool PlaceAfterPressTest::calm()
-{
-    const bool quiet = waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get(), m_window.get()});
-    settleLayouts();
-    return quiet;
 }
 
 QWidget *PlaceAfterPressTest::open(const QString &where)
 {
-    m_app = startedPortalApp(*m_fixture, m_window);
-    PortalShell *shell = m_app->shell();
-    PortalClient *client = m_fixture->client.get();
-    bool pushed = true;
+    PortalFixture &fixture = m_shell->fixture();
+    const bool pushed = !where.startsWith(u"tab:"_s);
+    return m_shell->open([&](PortalShell *shell) { return show(shell, fixture, where); }, pushed);
+}
+
+bool PlaceAfterPressTest::show(PortalShell *shell, PortalFixture &fixture, const QString &where)
+{
+    PortalClient *client = fixture.client.get();
     if (where.startsWith(u"tab:"_s)) {
-        pushed = false;
         for (PortalTab tab : {PortalTab::Home, PortalTab::Sports, PortalTab::About, PortalTab::Categories,
                               PortalTab::Statistics}) {
             if (u"tab:"_s + portalTabName(tab) == where)
                 shell->changeTab(tab);
         }
     } else if (where == u"settings"_s) {
-        shell->contentNavigator()->push(new AppSettingsPage(m_fixture->settings.get(), client), u"/settings"_s);
-    } else if (where == u"news archive"_s) {
-        shell->contentNavigator()->push(new NewsPage(client, std::nullopt, true), u"/news"_s);
+        shell->contentNavigator()->push(new AppSettingsPage(fixture.settings.get(), client), u"/settings"_s);
     } else if (where == u"match preview"_s) {
         shell->contentNavigator()->push(new MatchPreviewPage(client), u"/match-preview"_s);
     } else if (where == u"article"_s) {
@@ -191,65 +164,27 @@ QWidget *PlaceAfterPressTest::open(const QString &where)
                 add = shownButtonWhere(list, [](QAbstractButton *button) { return button->text() == u"ثبت اموال"_s; });
                 return add && add->isEnabled();
             }))
-            return nullptr;
+            return false;
         add->click();
         if (!waitUntil([&] { return shell->contentNavigator()->top() != list; }))
-            return nullptr;
+            return false;
     } else if (where == u"account history"_s) {
         shell->contentNavigator()->push(new AccountHistoryPage(client), u"/history"_s);
     } else if (where == u"registration"_s) {
         shell->contentNavigator()->push(new RegistrationPage(client), u"/register"_s);
     } else if (where == u"holdings"_s) {
         // The first read fails, the retry's read comes.
-        m_fixture->server.replyOnce("GET", PortalFixture::api(u"Shareholder/Mine"_s), devserver::DevReply::empty(503));
+        fixture.server.replyOnce("GET", PortalFixture::api(u"Shareholder/Mine"_s), devserver::DevReply::empty(503));
         shell->contentNavigator()->push(new HoldingsPage(client), u"/holdings"_s);
     } else if (where == u"sync queue"_s) {
         shell->contentNavigator()->push(new SyncQueuePage(SyncClient::of(client->channelSync())), u"sync/queue"_s);
     } else if (where.startsWith(u"route:"_s)) {
         const AdminPageMaker maker = adminPageMaker(where.mid(6));
         if (!maker)
-            return nullptr;
+            return false;
         shell->contentNavigator()->push(maker(client, where.mid(6)), where.mid(6));
     }
-    if (!waitUntil([&] { return shell->contentPushed() == pushed && shell->contentNavigator()->top(); }) || !calm())
-        return nullptr;
-    QWidget *top = shell->contentNavigator()->top();
-    if (!waitUntil([top] { return top->isEnabled(); }))
-        return nullptr;
-    return top;
-}
-
-void PlaceAfterPressTest::press(QWidget *control, Qt::Key key)
-{
-    control->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(control, key);
-}
-
-QString PlaceAfterPressTest::placeFault(const std::function<QWidget *()> &expected)
-{
-    QWidget *bottomArea = m_app->shell()->bottomBar()->parentWidget();
-    const auto fault = [&]() -> QString {
-        QWidget *focused = QApplication::focusWidget();
-        QWidget *wanted = expected();
-        if (!focused)
-            return u"the focus went nowhere"_s;
-        if (!wanted)
-            return u"nothing to find where the focus should be; it is on "_s + PressSweep::named(focused);
-        if (focused != wanted)
-            return u"the focus is on %1, not on %2"_s.arg(PressSweep::named(focused), PressSweep::named(wanted));
-        if (!focused->isVisible() || !focused->isEnabled())
-            return u"the focused control is hidden or disabled"_s;
-        if (FocusMarks::markedControl() != focused)
-            return u"the focused control shows no ring"_s;
-        if (const QString out = outOfView(focused); !out.isEmpty())
-            return out;
-        if (rectInWindow(focused).intersects(rectInWindow(bottomArea)))
-            return u"the focused control lies under the bottom bar"_s;
-        return {};
-    };
-    if (waitUntil([&] { return calm() && fault().isEmpty(); }))
-        return {};
-    return fault();
+    return true;
 }
 
 void PlaceAfterPressTest::tabGoesOnFromTheTextClicked_data()
@@ -300,9 +235,12 @@ void PlaceAfterPressTest::tabGoesOnFromTheTextClicked()
     QVERIFY2(page->isAncestorOf(wanted), qPrintable(PressSweep::named(wanted)));
 
     QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
-    QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+    QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : m_shell->window();
     QTest::keyClick(receiver, forward ? Qt::Key_Tab : Qt::Key_Backtab);
-    const QString fault = placeFault([wanted] { return wanted; });
+    // What comes next from the text once the page has settled: a part that was still coming
+    // when the text was clicked (a picture's room, a section's rows) stands where it stands.
+    QPointer<TextBlock> place(clicked);
+    const QString fault = placeFault([place, forward]() -> QWidget * { return place ? nextInReadingOrder(place, forward) : nullptr; });
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
@@ -316,8 +254,6 @@ void PlaceAfterPressTest::theFocusStaysWithThePress_data()
     QTest::newRow("sports, a competition by Enter") << u"tab:sports"_s << u"لیگ قهرمانان آسیا ۲"_s << int(Qt::Key_Return);
     QTest::newRow("prediction, an option by Space") << u"match preview"_s << u"prediction-option-2"_s << int(Qt::Key_Space);
     QTest::newRow("prediction, sent by Enter") << u"match preview"_s << u"prediction-send"_s << int(Qt::Key_Return);
-    QTest::newRow("news archive, page 2 by Enter") << u"news archive"_s << u"۲"_s << int(Qt::Key_Return);
-    QTest::newRow("news archive, the next page by Space") << u"news archive"_s << u"صفحهٔ بعد"_s << int(Qt::Key_Space);
 }
 
 void PlaceAfterPressTest::theFocusStaysWithThePress()
@@ -372,25 +308,6 @@ void PlaceAfterPressTest::theFocusStaysWithThePress()
             counterpart = [named, pressed] { return named(pressed); };
         }
         control = qobject_cast<QAbstractButton *>(named(pressed));
-    } else if (where == u"news archive"_s) {
-        auto *news = qobject_cast<NewsPage *>(page);
-        QVERIFY(news);
-        QVERIFY(waitUntil([news] { return news->pagination() != nullptr; }));
-        NewsPagination *pager = news->pagination();
-        control = pressed == u"۲"_s ? pager->pageButton(2) : pager->nextButton();
-        if (pressed == u"۲"_s) {
-            // Page 2's first card.
-            counterpart = [news]() -> QWidget * {
-                if (!news->pagination() || news->pagination()->currentPage() != 2)
-                    return nullptr;
-                const QList<QWidget *> cards = shownPartsOf(news->content(), u"korvath::NewsStoryCard"_s);
-                return cards.isEmpty() ? nullptr : firstStopOf(cards.first());
-            };
-        } else {
-            counterpart = [news]() -> QWidget * {
-                return news->pagination() && news->pagination()->currentPage() == 2 ? news->pagination()->nextButton() : nullptr;
-            };
-        }
     }
     QVERIFY2(control, qPrintable(u"no "_s + pressed));
     press(control, Qt::Key(key));
@@ -537,21 +454,34 @@ void PlaceAfterPressTest::aFailedExportKeepsTheFocusAndItsAnswerInView()
     bringIntoView(exportButton);
     settleLayouts();
     QVERIFY2(page->scrollArea()->verticalScrollBar()->value() > 0, "the export does not lie low on the page");
-    m_fixture->server.replyOnce("GET", PortalFixture::api(u"Corporate/FinancialExport"_s), devserver::DevReply::empty(503));
+    m_shell->fixture().server.replyOnce("GET", PortalFixture::api(u"Corporate/FinancialExport"_s), devserver::DevReply::empty(503));
     press(exportButton, Qt::Key(key));
+    // Only once the export has failed and said so: the button stands enabled before it starts
+    // too.
+    const auto answer = [page]() -> ErrorFeedback * {
+        ErrorFeedback *shown = page->error() ? page->errorFeedback() : nullptr;
+        return shown && shown->isVisible() ? shown : nullptr;
+    };
     const QString fault = placeFault([&]() -> QWidget * {
+        if (!answer())
+            return nullptr;
         if (QWidget *focused = QApplication::focusWidget(); focused && focused == page->retryButton())
             return focused;
         return exportButton && exportButton->isEnabled() ? exportButton.data() : nullptr;
     });
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY(page->error());
-    ErrorFeedback *answer = page->errorFeedback();
-    QVERIFY(answer && answer->isVisible());
-    const QString out = outOfView(answer);
-    QVERIFY2(out.isEmpty(), qPrintable(u"the answer "_s + out));
-    QVERIFY2(!rectInWindow(answer).intersects(rectInWindow(m_app->shell()->bottomBar()->parentWidget())),
-             "the answer lies under the bottom bar");
+    // The answer comes into view once the layouts it changed have settled.
+    QWidget *bottomArea = m_shell->shell()->bottomBar()->parentWidget();
+    const auto answerFault = [&]() -> QString {
+        if (!answer())
+            return u"no answer shown"_s;
+        if (const QString out = outOfView(answer()); !out.isEmpty())
+            return u"the answer "_s + out;
+        if (PressedShell::rectInWindow(answer()).intersects(PressedShell::rectInWindow(bottomArea)))
+            return u"the answer lies under the bottom bar"_s;
+        return {};
+    };
+    QVERIFY2(waitUntil([&] { return calm() && answerFault().isEmpty(); }), qPrintable(answerFault()));
 }
 
 KORVATH_TEST_MAIN(PlaceAfterPressTest)

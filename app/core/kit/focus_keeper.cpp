@@ -2,6 +2,7 @@
 
 #include "core/kit/focus_in_view.h"
 #include "core/kit/inside_area.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/reading_order.h"
 
 #include <QAbstractButton>
@@ -46,13 +47,29 @@ bool shownOrComing(const QWidget *area, const QWidget *widget)
 class SettleEvent : public QEvent
 {
 public:
-    SettleEvent(int generation, QWidget *counterpart)
-        : QEvent(keeperSettle), generation(generation), counterpart(counterpart)
+    SettleEvent(int generation, QWidget *counterpart, bool anew)
+        : QEvent(keeperSettle), generation(generation), counterpart(counterpart), anew(anew)
     {
     }
     const int generation;
     const QPointer<QWidget> counterpart;
+    const bool anew;
 };
+
+// A control the keeper may hand the focus to: shown, enabled (unless `disabledToo`), a Tab stop of
+// its own, and no part of a page's app bar, which is never where a change inside the page leaves
+// the reader.
+bool takesFocusHere(const QWidget *candidate, bool disabledToo = false)
+{
+    if (!candidate->isVisible() || !(disabledToo || candidate->isEnabled()) || !(candidate->focusPolicy() & Qt::TabFocus)
+        || candidate->focusProxy())
+        return false;
+    for (const QWidget *up = candidate; up; up = up->parentWidget()) {
+        if (qobject_cast<const PortalPageAppBar *>(up))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -73,6 +90,7 @@ void FocusKeeper::track(QWidget *control)
         m_names.append(up->objectName());
     m_label = controlLabel(control);
     m_kind = control->metaObject();
+    m_place = ReadingPlace(m_area, control);
 }
 
 void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
@@ -130,11 +148,17 @@ void FocusKeeper::check()
     // While a load is under way it waits for settle() (rule 4).
     if (m_awaiting)
         return;
-    // Only disabled while its page works, the page holding the focus for it meanwhile: it waits
-    // for the control (rule 8). Placed elsewhere now, the focus would take the list with it.
-    if (lost && lost->isVisible() && m_area->isAncestorOf(lost) && current && current->isAncestorOf(m_area)) {
-        awaitEnabled(lost);
-        return;
+    // Its page works, holding the focus for the area meanwhile: it waits for the control in its
+    // place, itself or the one made anew while the page works, to be enabled (rule 8). Placed
+    // elsewhere now, the focus would take the list with it.
+    if (current && current->isAncestorOf(m_area)) {
+        QWidget *held = lost && lost->isVisible() && m_area->isAncestorOf(lost) ? lost : successor(false, true);
+        if (!held)
+            held = m_place.nearest([](QWidget *candidate) { return takesFocusHere(candidate, true); });
+        if (held && !held->isEnabled()) {
+            awaitEnabled(held);
+            return;
+        }
     }
     place();
 }
@@ -168,6 +192,9 @@ void FocusKeeper::letGo(QWidget *going)
     QWidget *focused = m_area ? m_area->window()->focusWidget() : nullptr;
     if (!insideArea(going, focused) || !insideArea(m_area, going))
         return;
+    // Where it stands now, while it still does.
+    if (focused != m_area)
+        m_place = ReadingPlace(m_area, focused);
     m_lettingGo = true;
     focused->clearFocus();
     m_lettingGo = false;
@@ -183,7 +210,12 @@ void FocusKeeper::holdForBackgroundWindow()
 
 void FocusKeeper::settle(QWidget *counterpart)
 {
-    QCoreApplication::postEvent(this, new SettleEvent(m_loads, counterpart), Qt::LowEventPriority);
+    QCoreApplication::postEvent(this, new SettleEvent(m_loads, counterpart, false), Qt::LowEventPriority);
+}
+
+void FocusKeeper::settleAnew(QWidget *first)
+{
+    QCoreApplication::postEvent(this, new SettleEvent(m_loads, first, true), Qt::LowEventPriority);
 }
 
 void FocusKeeper::customEvent(QEvent *event)
@@ -196,12 +228,20 @@ void FocusKeeper::customEvent(QEvent *event)
             return;
         m_awaiting = false;
         m_counterpart = settled->counterpart;
+        m_anew = settled->anew;
+        // Something new shown with the focus still inside it starts at its first field too (rule 9).
+        if (m_anew && !m_waiting && m_area && m_area->isVisible()) {
+            QWidget *focused = m_area->window()->focusWidget();
+            m_waiting = insideArea(m_area, focused) && focused != m_area;
+        }
         if (m_waiting && m_area && m_area->isVisible())
             place();
         else if (m_area && m_area->isVisible() && !m_area->window()->isActiveWindow() && !m_area->window()->focusWidget())
             holdForBackgroundWindow();
+        m_anew = false;
     } else if (event->type() == keeperPlace) {
-        if (m_waiting && m_area && m_area->isVisible())
+        // A load under way places it once it settles (rule 4).
+        if (m_waiting && !m_awaiting && m_area && m_area->isVisible())
             place();
     }
 }
@@ -237,21 +277,19 @@ void FocusKeeper::place()
         m_turns = 0;
         return;
     }
-    QWidget *next = successor(m_turns < turnsForShowing);
+    QWidget *counterpart = std::exchange(m_counterpart, nullptr);
+    // Something new starts at its first field, whatever stood in the lost one's place (rule 9).
+    QWidget *next = m_anew ? nullptr : successor(m_turns < turnsForShowing);
     if (next && !next->isVisible()) {
         // Its counterpart is on its way: a turn later.
         ++m_turns;
+        m_counterpart = counterpart;
         QCoreApplication::postEvent(this, new QEvent(keeperPlace), Qt::LowEventPriority);
         return;
     }
     m_turns = 0;
-    // None in its place: the counterpart the area named, else the area's first Tab stop, else
-    // the next after it (rule 2).
-    QWidget *counterpart = std::exchange(m_counterpart, nullptr);
-    if (!next && counterpart && counterpart->isVisible() && counterpart->isEnabled() && insideArea(m_area, counterpart))
-        next = counterpart;
     if (!next)
-        next = nextInReadingOrder(m_area, true);
+        next = fallback(counterpart);
     if (!next)
         return;
     m_waiting = false;
@@ -259,19 +297,60 @@ void FocusKeeper::place()
     giveFocusInView(next);
 }
 
-QWidget *FocusKeeper::successor(bool coming) const
+QWidget *FocusKeeper::fallback(QWidget *counterpart) const
+{
+    // The counterpart the area named (rule 2), or the first field of what it shows anew (rule 9).
+    if (counterpart && counterpart->isVisible() && counterpart->isEnabled() && insideArea(m_area, counterpart))
+        return counterpart;
+    const auto stop = [](QWidget *candidate) { return takesFocusHere(candidate); };
+    if (m_anew) {
+        for (QWidget *candidate : widgetsInReadingOrder(m_area)) {
+            if (stop(candidate))
+                return candidate;
+        }
+    } else if (QWidget *nearest = m_place.nearest(stop)) {
+        // What now stands nearest where the lost control stood (rule 2).
+        return nearest;
+    } else if (m_place.isEmpty()) {
+        // Where it stood is unknown (it took the focus before the keeper came): the area's first.
+        for (QWidget *candidate : widgetsInReadingOrder(m_area)) {
+            if (stop(candidate))
+                return candidate;
+        }
+    }
+    // None in the area: the next Tab stop after it, without going round the window.
+    const QList<QWidget *> order = widgetsInReadingOrder(m_area->window());
+    for (qsizetype at = order.indexOf(m_area) + 1; at > 0 && at < order.size(); ++at) {
+        if (!m_area->isAncestorOf(order.at(at)) && stop(order.at(at)))
+            return order.at(at);
+    }
+    return nullptr;
+}
+
+QWidget *FocusKeeper::successor(bool coming, bool disabledToo) const
 {
     // The control itself, shown again once the area has loaded (a list's pager kept across its
     // pages).
     if (QWidget *itself = m_focusedAlive; itself && itself->isVisible() && itself->isEnabled()
         && (itself->focusPolicy() & Qt::TabFocus) && m_area->isAncestorOf(itself))
         return itself;
+    // What now stands just where it stood, of its kind: the same row's control made anew, or the
+    // next row's once its own went.
+    if (QWidget *there = m_place.standingThere(); there && there != m_area && (there->isVisible() || (coming && shownOrComing(m_area, there)))
+        && (disabledToo || there->isEnabled()) && (there->focusPolicy() & Qt::TabFocus) && !there->focusProxy())
+        return there;
     const QString name = m_names.value(0);
     QWidget *best = nullptr;
     int bestScore = -1;
-    for (QWidget *candidate : widgetsInReadingOrder(m_area)) {
+    qsizetype bestAt = -1;
+    const QList<QWidget *> order = widgetsInReadingOrder(m_area);
+    // Of candidates that fit as well, the one nearest where the lost control stood: the first at
+    // or after its place, else the last before it.
+    const qsizetype place = m_place.indexIn(order);
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        QWidget *candidate = order.at(at);
         if (candidate == m_focusedAlive || !(candidate->isVisible() || (coming && shownOrComing(m_area, candidate)))
-            || !candidate->isEnabled()
+            || !(disabledToo || candidate->isEnabled())
             || !(candidate->focusPolicy() & Qt::TabFocus) || candidate->focusProxy())
             continue;
         int score = 0;
@@ -290,9 +369,13 @@ QWidget *FocusKeeper::successor(bool coming) const
             // A neighbour in the same named group (a pager's other button, its own disabled).
             score = 1;
         }
-        if (score > bestScore) {
+        // Any other control is no successor: what stands nearest is the fallback's (rule 2).
+        if (score == 0)
+            continue;
+        if (score > bestScore || (score == bestScore && bestAt < place)) {
             best = candidate;
             bestScore = score;
+            bestAt = at;
         }
     }
     return best;

@@ -43,19 +43,7 @@ void layoutWidgetsInOrder(QLayout *layout, QList<QWidget *> &into)
 
 void collectInReadingOrder(QWidget *parent, QList<QWidget *> &into)
 {
-    QList<QWidget *> children;
-    if (QLayout *layout = parent->layout())
-        layoutWidgetsInOrder(layout, children);
-    QSet<QWidget *> laidOut(children.cbegin(), children.cend());
-    for (QObject *child : parent->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (widget && !laidOut.contains(widget))
-            children.append(widget);
-    }
-    for (QWidget *child : std::as_const(children)) {
-        // A layout may hold a widget of another parent for a moment; it is read under its own.
-        if (child->parentWidget() != parent || child->isWindow())
-            continue;
+    for (QWidget *child : childrenInReadingOrder(parent)) {
         into.append(child);
         collectInReadingOrder(child, into);
     }
@@ -83,6 +71,22 @@ bool takesTabStop(QWidget *candidate, QWidget *focused, QWidget *window, bool ne
 }
 
 } // namespace
+
+QList<QWidget *> childrenInReadingOrder(QWidget *parent)
+{
+    QList<QWidget *> children;
+    if (QLayout *layout = parent->layout())
+        layoutWidgetsInOrder(layout, children);
+    QSet<QWidget *> laidOut(children.cbegin(), children.cend());
+    for (QObject *child : parent->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && !laidOut.contains(widget))
+            children.append(widget);
+    }
+    // A layout may hold a widget of another parent for a moment; it is read under its own.
+    children.removeIf([parent](const QWidget *child) { return child->parentWidget() != parent || child->isWindow(); });
+    return children;
+}
 
 QList<QWidget *> widgetsInReadingOrder(QWidget *window)
 {

@@ -12,6 +12,9 @@ namespace korvath {
 // rows, each row from its start), and after them the children it places itself, in the order
 // of its children. Windows inside it (dialogs) are left out.
 QList<QWidget *> widgetsInReadingOrder(QWidget *window);
+// A parent's own children in that order: those its layout holds, then the others; windows
+// left out.
+QList<QWidget *> childrenInReadingOrder(QWidget *parent);
 
 // Where Tab (next) or Shift+Tab goes from the focused widget in that order, round the window:
 // the next widget that takes the focus by Tab, shown and enabled, with its focus proxy as Qt's

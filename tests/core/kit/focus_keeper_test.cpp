@@ -8,11 +8,14 @@
 #include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/theme.h"
 
 #include "test_main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -90,6 +93,10 @@ private Q_SLOTS:
     void focusLandsOnAShownControl();
     void aPartLetGoStopsNowhereOnItsWay_data();
     void aPartLetGoStopsNowhereOnItsWay();
+    void aRowGoneLeavesTheFocusNearestItsPlace_data();
+    void aRowGoneLeavesTheFocusNearestItsPlace();
+    void somethingShownAnewStartsAtItsFirstField_data();
+    void somethingShownAnewStartsAtItsFirstField();
 };
 
 void FocusKeeperTest::focusLandsOnAShownControl_data()
@@ -270,6 +277,174 @@ void FocusKeeperTest::aPartLetGoStopsNowhereOnItsWay()
     QCOMPARE(stops, focused ? (QList<QWidget *>{nullptr, want}) : QList<QWidget *>{});
     QCOMPARE(bar->value(), place);
     QCOMPARE(FocusMarks::markedControl(), want);
+}
+
+namespace {
+
+// A page whose app bar stands above a list: the list's search at its top, then a row per key,
+// each a card with one button, and, when asked, a button at the list's end. The list is read
+// again as a console list is: its rows go with the focus let go and are made anew from keys.
+struct ListStage
+{
+    explicit ListStage(bool endButton)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(bar);
+        layout->addWidget(list);
+        layout->addStretch(1);
+        column = new QVBoxLayout(list);
+        column->addWidget(search);
+        rows = new QVBoxLayout;
+        column->addLayout(rows);
+        if (endButton)
+            column->addWidget(end);
+        else
+            end->setParent(nullptr);
+        keeper = new FocusKeeper(list);
+        window.resize(320, 620);
+    }
+    ~ListStage()
+    {
+        if (!end->parent())
+            delete end;
+    }
+
+    // The rows of these keys, made anew in place of those shown; `label` gives each button's
+    // words ("%1": the key).
+    void showRows(const QList<int> &keys, const QString &label)
+    {
+        for (QWidget *old : std::as_const(cards)) {
+            rows->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+        cards.clear();
+        buttons.clear();
+        for (int key : keys) {
+            auto *card = new QWidget;
+            auto *button = new TonalButton(label.arg(key));
+            (new QVBoxLayout(card))->addWidget(button);
+            rows->addWidget(card);
+            card->show();
+            cards.append(card);
+            buttons.insert(key, button);
+        }
+    }
+
+    QWidget window;
+    PortalPageAppBar *bar = new PortalPageAppBar(u"فهرست"_s);
+    QWidget *list = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QVBoxLayout *rows = nullptr;
+    TextButton *search = new TextButton(u"جست‌وجو"_s);
+    TextButton *end = new TextButton(u"صفحهٔ بعد"_s);
+    FocusKeeper *keeper = nullptr;
+    QList<QWidget *> cards;
+    QHash<int, QPointer<QAbstractButton>> buttons;
+};
+
+} // namespace
+
+void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace_data()
+{
+    QTest::addColumn<int>("pressed");
+    // The row the list no longer has, or -1.
+    QTest::addColumn<int>("gone");
+    // Each row's button says its own words, or all say the same.
+    QTest::addColumn<bool>("sameWords");
+    QTest::addColumn<bool>("endButton");
+    // The pressed row's button, made anew, says something else now (a state turned).
+    QTest::addColumn<bool>("turned");
+    // The row whose new button takes the focus, or -1 for the list's end.
+    QTest::addColumn<int>("expected");
+    QTest::newRow("the first row gone: the next row, now first") << 0 << 0 << false << true << false << 1;
+    QTest::newRow("a middle row gone: the next row") << 1 << 1 << false << true << false << 2;
+    QTest::newRow("the last row gone: the list's next control") << 3 << 3 << false << true << false << -1;
+    QTest::newRow("the last row gone, nothing after it: the row before") << 3 << 3 << false << false << false << 2;
+    QTest::newRow("a middle row gone, every row alike: the next row") << 1 << 1 << true << false << false << 2;
+    QTest::newRow("a middle row kept, every row alike: its own") << 2 << -1 << true << false << false << 2;
+    QTest::newRow("the last row gone, every row alike: the row before") << 3 << 3 << true << false << false << 2;
+    QTest::newRow("a row kept, its button turned, the others alike: its own") << 1 << -1 << true << false << true << 1;
+}
+
+// The list is read again without the row whose button had the focus: the focus goes to what
+// now stands where it stood, never to the list's search at its top nor to the app bar; of
+// buttons that all say the same, the one at its place, not the first.
+void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace()
+{
+    QFETCH(int, pressed);
+    QFETCH(int, gone);
+    QFETCH(bool, sameWords);
+    QFETCH(bool, endButton);
+    QFETCH(bool, turned);
+    QFETCH(int, expected);
+    ListStage stage(endButton);
+    const QString label = sameWords ? u"پایان نشست"_s : u"ردیف %1"_s;
+    const QList<int> keys{0, 1, 2, 3};
+    stage.showRows(keys, label);
+    stage.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+    stage.buttons.value(pressed)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(FocusMarks::markedControl(), stage.buttons.value(pressed).data());
+
+    // Read again: the rows go while the read runs, and come back without the gone one.
+    stage.keeper->awaitContent();
+    stage.keeper->letGo(stage.list);
+    stage.showRows({}, label);
+    KORVATH_TRY_VERIFY(stage.keeper->waiting());
+    QList<int> left = keys;
+    left.removeAll(gone);
+    stage.showRows(left, label);
+    if (turned)
+        stage.buttons.value(pressed)->setText(u"توقف انتشار"_s);
+    stage.keeper->settle();
+
+    QWidget *want = expected < 0 ? static_cast<QWidget *>(stage.end) : stage.buttons.value(expected).data();
+    QVERIFY(want);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), want);
+    QCOMPARE(FocusMarks::markedControl(), want);
+    QVERIFY(!stage.keeper->waiting());
+}
+
+void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("its first field named, the old one let go") << true << true;
+    QTest::newRow("its first field named, the focus still in the old") << true << false;
+    QTest::newRow("its first Tab stop") << false << true;
+}
+
+// Another page of the list, the next step of a form: the focus starts at its first field, even
+// where a control like the pressed one (the same button of a pager) stands in the new.
+void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField()
+{
+    QFETCH(bool, named);
+    QFETCH(bool, letGo);
+    ListStage stage(true);
+    stage.showRows({0, 1}, u"ردیف %1"_s);
+    stage.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+    stage.end->setFocus(Qt::TabFocusReason);
+    stage.keeper->awaitContent();
+    if (letGo) {
+        // The old page's pager goes with it.
+        stage.keeper->letGo(stage.end);
+        stage.end->hide();
+        KORVATH_TRY_VERIFY(stage.keeper->waiting());
+    }
+    stage.showRows({2, 3}, u"ردیف %1"_s);
+    // Hidden while it loaded, the search is no Tab stop to start at.
+    stage.search->hide();
+    QPointer<QAbstractButton> first = stage.buttons.value(2);
+    stage.keeper->settleAnew(named ? first.data() : nullptr);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first.data()));
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first.data()));
+    QCOMPARE(FocusMarks::markedControl(), static_cast<QWidget *>(first.data()));
 }
 
 KORVATH_TEST_MAIN(FocusKeeperTest)

@@ -1,0 +1,323 @@
+// Where the keyboard goes when a press makes anew the list or the form it stood in, in the shell
+// as the client runs over the stand-in: another page of the news archive opens at its top with
+// the focus on its first article, whichever button of the pager was pressed, by a key or by the
+// pointer; a row's action that reads its console list again leaves the focus on the same row's
+// control or, the row gone, on the control that now stands in its place; the password step a
+// typed code opened starts at its first field, not at the app bar. Each lands in view and clear
+// of the bottom bar, marked where a key put it there.
+#include "account/account_text_field.h"
+#include "account/registration_page.h"
+#include "admin_console/admin_fact.h"
+#include "admin_console/admin_routes.h"
+#include "core/kit/card_button.h"
+#include "core/kit/card_surface.h"
+#include "core/kit/focus_in_view.h"
+#include "core/kit/kit_dialog.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/news_pagination.h"
+#include "core/kit/otp_code_field.h"
+#include "core/kit/reading_order.h"
+#include "core/state/motion.h"
+#include "news/news_page.h"
+#include "news/news_story_card.h"
+
+#include "await_task.h"
+#include "pressed_shell.h"
+#include "test_main.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <optional>
+
+using namespace korvath;
+using namespace korvath::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The shown buttons inside `root` that say `text`, in reading order.
+QList<QAbstractButton *> shownButtonsSaying(QWidget *root, const QString &text)
+{
+    QList<QAbstractButton *> found;
+    for (QWidget *widget : widgetsInReadingOrder(root->window())) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (button && button->isVisible() && root->isAncestorOf(button) && button->text() == text)
+            found.append(button);
+    }
+    return found;
+}
+
+// The card of the row a button stands in.
+CardSurface *cardOf(QWidget *button)
+{
+    for (QWidget *up = button; up; up = up->parentWidget()) {
+        if (auto *card = qobject_cast<CardSurface *>(up))
+            return card;
+    }
+    return nullptr;
+}
+
+void pressAs(QWidget *control, const QString &input)
+{
+    if (input == u"click"_s)
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    else
+        PressedShell::press(control, input == u"Enter"_s ? Qt::Key_Return : Qt::Key_Space);
+}
+
+// Whether the row's card says the comment's state is this.
+bool cardSays(QWidget *card, const QString &state)
+{
+    for (const AdminFact *fact : card->findChildren<AdminFact *>()) {
+        if (fact->label() == u"وضعیت"_s && fact->value() == state)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class PlaceAfterARebuildTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        // Animations run on the fixture's clock, which stands still.
+        Motion::instance().setReduced(true);
+        m_shell.emplace();
+    }
+    void cleanupTestCase()
+    {
+        m_shell.reset();
+        Motion::instance().setReduced(false);
+    }
+    void cleanup() { m_shell->close(); }
+
+    void anArchivePageOpensAtItsFirstArticle_data();
+    void anArchivePageOpensAtItsFirstArticle();
+    void aCommentDecidedKeepsTheFocusOnItsCard_data();
+    void aCommentDecidedKeepsTheFocusOnItsCard();
+    void aSessionEndedHandsTheFocusToTheNextRow_data();
+    void aSessionEndedHandsTheFocusToTheNextRow();
+    void aStepOpenedStartsAtItsFirstField_data();
+    void aStepOpenedStartsAtItsFirstField();
+
+private:
+    // A console page of the menu's route, once it has read its list.
+    QWidget *openRoute(const QString &route)
+    {
+        PortalClient *client = m_shell->fixture().client.get();
+        return m_shell->open([&](PortalShell *shell) {
+            shell->contentNavigator()->push(adminPageMaker(route)(client, route), route);
+            return true;
+        });
+    }
+
+    // Answers the question now shown from the keyboard, by its button that says `confirm`; the
+    // window then comes back to the front as the desktop brings it once its question closed.
+    bool confirmByKey(const QString &confirm, Qt::Key key)
+    {
+        KitDialog *dialog = nullptr;
+        if (!waitUntil([&] { return (dialog = shownChild<KitDialog>(m_shell->window())) != nullptr; }))
+            return false;
+        const QList<QAbstractButton *> confirms = shownButtonsSaying(dialog, confirm);
+        if (confirms.size() != 1)
+            return false;
+        QPointer<KitDialog> question(dialog);
+        PressedShell::press(confirms.first(), key);
+        if (!waitUntil([&] { return !question || !question->isVisible(); }))
+            return false;
+        m_shell->window()->activateWindow();
+        return waitUntil([&] { return QApplication::activeWindow() == m_shell->window(); });
+    }
+
+    std::optional<PressedShell> m_shell;
+};
+
+void PlaceAfterARebuildTest::anArchivePageOpensAtItsFirstArticle_data()
+{
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("input");
+    for (const char *input : {"Enter", "Space", "click"}) {
+        QTest::addRow("the next page, %s", input) << u"next"_s << QString::fromLatin1(input);
+        QTest::addRow("the previous page, %s", input) << u"previous"_s << QString::fromLatin1(input);
+        QTest::addRow("page 2, %s", input) << u"2"_s << QString::fromLatin1(input);
+    }
+}
+
+// Every way to another page ends alike: the list from its top, the keyboard on the first
+// article, whether the pager's button stays (the next and previous ones) or becomes the current
+// page (a number).
+void PlaceAfterARebuildTest::anArchivePageOpensAtItsFirstArticle()
+{
+    QFETCH(QString, pressed);
+    QFETCH(QString, input);
+    PortalClient *client = m_shell->fixture().client.get();
+    auto *news = qobject_cast<NewsPage *>(m_shell->open([client](PortalShell *shell) {
+        shell->contentNavigator()->push(new NewsPage(client, std::nullopt, true), u"/news"_s);
+        return true;
+    }));
+    QVERIFY(news);
+    QVERIFY(waitUntil([news] { return news->pagination() != nullptr; }));
+    QVERIFY2(news->pagination()->totalPages() >= 3, "the archive has too few pages");
+    if (pressed == u"previous"_s) {
+        news->goToPage(3);
+        QVERIFY(waitUntil([&] { return m_shell->calm() && news->pagination() && news->pagination()->currentPage() == 3; }));
+    }
+    const int from = news->currentPage();
+    const int to = pressed == u"next"_s ? from + 1 : pressed == u"previous"_s ? from - 1 : 2;
+    NewsPagination *pager = news->pagination();
+    QAbstractButton *control = pressed == u"next"_s       ? pager->nextButton()
+                               : pressed == u"previous"_s ? pager->previousButton()
+                                                          : pager->pageButton(2);
+    QVERIFY(control && control->isEnabled());
+    bringIntoView(control);
+    settleLayouts();
+    QVERIFY2(news->scrollArea()->verticalScrollBar()->value() > 0, "the pager stands at the list's top");
+    pressAs(control, input);
+    const QString fault = m_shell->landingFault([news, to]() -> QWidget * {
+        if (!news->pagination() || news->pagination()->currentPage() != to || news->isRefreshing())
+            return nullptr;
+        NewsStoryCard *first = nullptr;
+        for (QWidget *widget : widgetsInReadingOrder(news->window())) {
+            if (auto *card = qobject_cast<NewsStoryCard *>(widget); card && card->isVisible() && news->content()->isAncestorOf(card)) {
+                first = card;
+                break;
+            }
+        }
+        return first ? first->card() : nullptr;
+    }, input != u"click"_s);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // From its top: nothing of the list above the first article is scrolled away.
+    QCOMPARE(news->scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+void PlaceAfterARebuildTest::aCommentDecidedKeepsTheFocusOnItsCard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("approved by Space") << int(Qt::Key_Space);
+    QTest::newRow("approved by Enter") << int(Qt::Key_Return);
+}
+
+// The list is read again and every card made anew; the comment stays listed with its new state,
+// and the focus on its own "تأیید", not on the first card's nor on the search at the top.
+void PlaceAfterARebuildTest::aCommentDecidedKeepsTheFocusOnItsCard()
+{
+    QFETCH(int, key);
+    QWidget *page = openRoute(u"/panel/content/comment"_s);
+    QVERIFY(page);
+    const auto approvals = [page] { return shownButtonsSaying(page, u"تأیید"_s); };
+    QVERIFY2(waitUntil([&] { return approvals().size() >= 4; }), "too few comments to approve");
+    // A waiting comment below the first, so that the first card's button is not where it lands
+    // by chance.
+    QAbstractButton *control = nullptr;
+    int ordinal = 0;
+    for (int at = 1; at < approvals().size() && !control; ++at) {
+        CardSurface *card = cardOf(approvals().at(at));
+        if (card && cardSays(card, u"در انتظار / پیش‌نویس"_s)) {
+            control = approvals().at(at);
+            ordinal = at;
+        }
+    }
+    QVERIFY2(control, "no waiting comment below the first");
+    QPointer<QWidget> card = cardOf(control);
+    bringIntoView(control);
+    settleLayouts();
+    PressedShell::press(control, Qt::Key(key));
+    const QString fault = m_shell->landingFault([&]() -> QWidget * {
+        // The same card made anew, showing the comment approved.
+        const QList<QAbstractButton *> shown = approvals();
+        if (card || shown.size() <= ordinal)
+            return nullptr;
+        QAbstractButton *again = shown.at(ordinal);
+        CardSurface *remade = cardOf(again);
+        return remade && cardSays(remade, u"تأیید / انتشار"_s) ? again : nullptr;
+    });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void PlaceAfterARebuildTest::aSessionEndedHandsTheFocusToTheNextRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("ended and confirmed by Enter") << int(Qt::Key_Return);
+    QTest::newRow("ended and confirmed by Space") << int(Qt::Key_Space);
+}
+
+// The confirmation is the real dialog, answered from the keyboard. The row goes with the list
+// read again: the focus goes to the "پایان نشست" now standing in its place, the next row's.
+void PlaceAfterARebuildTest::aSessionEndedHandsTheFocusToTheNextRow()
+{
+    QFETCH(int, key);
+    QWidget *page = openRoute(u"/panel/security/sessions"_s);
+    QVERIFY(page);
+    const auto ends = [page] { return shownButtonsSaying(page, u"پایان نشست"_s); };
+    QVERIFY2(waitUntil([&] { return ends().size() >= 3; }), "too few sessions to end");
+    const int count = int(ends().size());
+    // A middle row: a row after it moves into its place.
+    QAbstractButton *control = ends().at(1);
+    bringIntoView(control);
+    settleLayouts();
+    PressedShell::press(control, Qt::Key(key));
+    QVERIFY(confirmByKey(u"پایان دادن به نشست"_s, Qt::Key(key)));
+    const QString fault = m_shell->landingFault([&]() -> QWidget * {
+        const QList<QAbstractButton *> shown = ends();
+        return shown.size() == count - 1 ? shown.at(1) : nullptr;
+    });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void PlaceAfterARebuildTest::aStepOpenedStartsAtItsFirstField_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::newRow("the code typed: the password step") << u"code"_s;
+    QTest::newRow("the e-mail to change, by Enter: the contact step") << u"Enter"_s;
+    QTest::newRow("the e-mail to change, by Space: the contact step") << u"Space"_s;
+}
+
+// The code typed into its field is checked as its last digit comes; the password step then
+// opens with the focus in "رمز عبور", where the next keys go, rather than on the app bar's way
+// back, whose Return would ask to throw the registration away. The way back to the contact
+// starts at the contact field, not at what stands where the pressed button stood.
+void PlaceAfterARebuildTest::aStepOpenedStartsAtItsFirstField()
+{
+    QFETCH(QString, press);
+    PortalClient *client = m_shell->fixture().client.get();
+    await(client->endLocalSession());
+    auto *page = qobject_cast<RegistrationPage *>(m_shell->open([client](PortalShell *shell) {
+        shell->contentNavigator()->push(new RegistrationPage(client), u"/register"_s);
+        return true;
+    }));
+    QVERIFY(page);
+    QVERIFY(waitUntil([page] { return !page->isLoading() && page->contactField(); }));
+    page->contactField()->lineEdit()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(page->contactField()->lineEdit(), u"keeper@example.org"_s);
+    PressedShell::press(page->primaryButton(), Qt::Key_Return);
+    QVERIFY(waitUntil([page] { return page->step() == 1 && page->codeField() && page->codeField()->isEnabled(); }));
+    QVERIFY(waitUntil([page] { return page->codeField()->input()->hasFocus(); }));
+    if (press == u"code"_s) {
+        QTest::keyClicks(page->codeField()->input(), u"246810"_s);
+    } else {
+        QList<QAbstractButton *> change = shownButtonsSaying(page, u"تغییر ایمیل"_s);
+        QCOMPARE(change.size(), 1);
+        PressedShell::press(change.first(), press == u"Enter"_s ? Qt::Key_Return : Qt::Key_Space);
+    }
+    const int step = press == u"code"_s ? 2 : 0;
+    const QString fault = m_shell->landingFault([page, step]() -> QWidget * {
+        if (page->step() != step)
+            return nullptr;
+        return step == 2 ? page->passwordField()->lineEdit() : page->contactField()->lineEdit();
+    }, false);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    m_shell->fixture().signIn({1000});
+}
+
+KORVATH_TEST_MAIN(PlaceAfterARebuildTest)
+#include "place_after_a_rebuild_test.moc"
