@@ -250,7 +250,13 @@ PressEffects PressHand::press(QWidget *stop, Way way, QObject *context, const QS
         effects.seen << u"no focus"_s;
         return effects;
     }
+    // A dialog the press closes gives the keyboard back to the window under it, as the desktop
+    // makes it active again: once what the press ran at once has run.
+    const QPointer<QWidget> window = stop->window();
+    const QPointer<QWidget> under = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     act(stop, way, listening.guard, typed);
+    if (under && under->isVisible() && (!window || !window->isVisible()))
+        under->activateWindow();
     effects.clicked = listening.clicked ? int(listening.clicked->size()) : 0;
     if (listening.button && !listening.guard && effects.clicked == 0)
         effects.clicked = int(listening.released->size());
@@ -357,10 +363,14 @@ void PressHand::restore(const Scene &before)
             m_closeOverlay();
             closed = true;
         }
-        // Dialogs close; a window the place opened anew stays.
+        // Dialogs close, and the window under each is active again; a window the place opened
+        // anew stays.
         for (QWidget *window : Scene::shownWindows()) {
             if (auto *dialog = qobject_cast<QDialog *>(window); dialog && !before.shows(window)) {
+                const QPointer<QWidget> under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
                 dialog->reject();
+                if (under && under->isVisible())
+                    under->activateWindow();
                 closed = true;
             }
         }
