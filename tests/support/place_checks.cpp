@@ -11,6 +11,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 namespace korvath::test {
 
@@ -150,6 +154,15 @@ qsizetype standsAt(const PressedPlace &before, qsizetype at, const QList<QWidget
     return -1;
 }
 
+// A field the user types into.
+bool takesText(const QWidget *widget)
+{
+    if (const auto *box = qobject_cast<const QComboBox *>(widget))
+        return box->isEditable();
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
+}
+
 // The first control of the field of the first message in reading order: the first Tab stop
 // inside the nearest widget around the message that holds one.
 const QWidget *firstInError(const QList<QPointer<QWidget>> &scope, const QList<QPointer<QWidget>> &messages)
@@ -242,17 +255,23 @@ bool keptPlace(const PressedPlace &before, const QList<QPointer<QWidget>> &scope
         keep(found - 1);
         break;
     }
-    // Its counterpart: the first of what the press brought up, and the first of those like it.
+    // Its counterpart: the first of what the press brought up, its first field, and the first of
+    // those like the pressed control.
     bool first = true;
-    for (qsizetype at = 0; at < now.size(); ++at) {
+    bool field = true;
+    bool like = true;
+    for (qsizetype at = 0; at < now.size() && (first || field || like); ++at) {
         if (before.signatures.contains(signatures.at(at)))
             continue;
-        if (first)
+        if (std::exchange(first, false))
             keep(at);
-        first = false;
-        if (controlSignature(now.at(at), Signature::Labelless) == before.kind) {
+        if (field && takesText(now.at(at))) {
             keep(at);
-            break;
+            field = false;
+        }
+        if (like && controlSignature(now.at(at), Signature::Labelless) == before.kind) {
+            keep(at);
+            like = false;
         }
     }
     return kept.contains(focus);

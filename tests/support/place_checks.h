@@ -24,8 +24,9 @@ namespace korvath::test {
 // - its counterpart: what stands for it now: the control of its name path and label drawn anew
 //   as another kind (a choice drawn filled once chosen); the first Tab stop, in reading order,
 //   of what the press brought up on the page (the confirmation or answer that replaced a form's
-//   button, the first field of a step the press opened inside the page, a list's first item
-//   when the list jumps to its top on a page change); the first of those of the pressed
+//   button, a list's first item when the list jumps to its top on a page change), or the first
+//   field the user types into among it (of a step the press opened inside the page, past the
+//   choices above it); the first of those of the pressed
 //   control's class and name path (a list opened anew from one of its items, a folder from its
 //   card); after a dialog it opened closed, the control given back is one of these;
 // - a nearest neighbour: the Tab stop right before or right after the place where the pressed

@@ -257,6 +257,8 @@ void PlaceChecksTest::keptPlace_data()
     QTest::newRow("what came up, on the row after") << u"delete 1"_s << u"confirmation"_s << u"delete 2"_s << false;
     QTest::newRow("a list anew from its item: on the first new item") << u"delete 1"_s << u"list anew"_s << u"delete 5"_s << true;
     QTest::newRow("a list anew from its item: on another new item") << u"delete 1"_s << u"list anew"_s << u"edit 6"_s << false;
+    QTest::newRow("a step opened: its first field, past a choice") << u"delete 1"_s << u"step"_s << u"step field"_s << true;
+    QTest::newRow("a step opened: its second field") << u"delete 1"_s << u"step"_s << u"step note"_s << false;
     QTest::newRow("a field in error, its field") << u"delete 1"_s << u"refused"_s << u"search"_s << true;
     QTest::newRow("a field in error, another stop") << u"delete 1"_s << u"refused"_s << u"edit 0"_s << false;
     QTest::newRow("a field in error, its second control") << u"delete 1"_s << u"refused"_s << u"clear"_s << false;
@@ -324,6 +326,16 @@ void PlaceChecksTest::keptPlace()
             for (const QString &action : {u"edit"_s, u"delete"_s})
                 qobject_cast<QPushButton *>(page.named.value(u"%1 %2"_s.arg(action).arg(row)).data())->setText(u"%1 %2"_s.arg(action).arg(row));
         }
+    } else if (change == u"step"_s) {
+        // The next step of a form in the row's place: a choice, two fields and its button.
+        page.named.value(u"delete 1"_s)->hide();
+        QWidget *row = page.rowOf(1);
+        page.named.insert(u"step choice"_s, new QPushButton(u"ایمیل"_s));
+        page.named.insert(u"step field"_s, new QLineEdit);
+        page.named.insert(u"step note"_s, new QLineEdit);
+        page.named.insert(u"step send"_s, new QPushButton(u"ارسال"_s));
+        for (const QString &name : {u"step choice"_s, u"step field"_s, u"step note"_s, u"step send"_s})
+            row->layout()->addWidget(page.named.value(name));
     } else if (change == u"refused"_s) {
         // The search field in error: its message under its two controls.
         auto *message = new TextBlock(u"این قسمت را تکمیل کنید."_s);
