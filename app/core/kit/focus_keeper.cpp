@@ -311,16 +311,13 @@ QWidget *FocusKeeper::fallback(QWidget *counterpart) const
     if (counterpart && counterpart->isVisible() && counterpart->isEnabled() && insideArea(m_area, counterpart))
         return counterpart;
     const auto stop = [](QWidget *candidate) { return takesFocusHere(candidate); };
-    if (m_anew) {
-        for (QWidget *candidate : widgetsInReadingOrder(m_area)) {
-            if (stop(candidate))
-                return candidate;
-        }
-    } else if (QWidget *nearest = m_place.nearest(stop)) {
-        // What now stands nearest where the lost control stood (rule 2).
+    // What now stands nearest where the lost control stood (rule 2); the area's first for what
+    // it shows anew, or where the place is unknown (the control took the focus before the keeper
+    // came).
+    const bool fromTheStart = m_anew || m_place.isEmpty();
+    if (QWidget *nearest = fromTheStart ? nullptr : m_place.nearest(stop))
         return nearest;
-    } else if (m_place.isEmpty()) {
-        // Where it stood is unknown (it took the focus before the keeper came): the area's first.
+    if (fromTheStart) {
         for (QWidget *candidate : widgetsInReadingOrder(m_area)) {
             if (stop(candidate))
                 return candidate;
@@ -344,8 +341,9 @@ QWidget *FocusKeeper::successor(bool coming, bool disabledToo) const
         return itself;
     // What now stands just where it stood, of its kind: the same row's control made anew, or the
     // next row's once its own went.
-    if (QWidget *there = m_place.standingThere(); there && there != m_area && (there->isVisible() || (coming && shownOrComing(m_area, there)))
-        && (disabledToo || there->isEnabled()) && (there->focusPolicy() & Qt::TabFocus) && !there->focusProxy())
+    QWidget *there = m_place.standingThere();
+    if (there && (there->isVisible() || (coming && shownOrComing(m_area, there))) && (disabledToo || there->isEnabled())
+        && (there->focusPolicy() & Qt::TabFocus) && !there->focusProxy())
         return there;
     const QString name = m_names.value(0);
     QWidget *best = nullptr;
