@@ -2,8 +2,10 @@
 // dialog goes, the page works on it at once, while the window under the dialog is not yet
 // active again, and its page holds the keyboard's focus for the row's disabled button. Once
 // the list is read again, the keeper gives the focus to what now stands in the row's place:
-// the row's own button when the row stays, the next row's when it went. It never stays on the
-// page, where the keyboard reaches no control.
+// the row's own button when the row stays, the next row's when it went. A row's action that
+// shows its answer in a dialog while the list is read (a message's statistics) leaves the
+// focus waiting through the dialog for the row's button made anew. It never stays on the page,
+// where the keyboard reaches no control.
 #include "core/kit/focus_keeper.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void initTestCase() { FocusMarks::install(); }
     void theRowsPlaceAfterTheAnswer_data();
     void theRowsPlaceAfterTheAnswer();
+    void theFocusWaitsThroughADialog();
 };
 
 void KeeperAfterAQuestionTest::theRowsPlaceAfterTheAnswer_data()
@@ -142,6 +145,40 @@ void KeeperAfterAQuestionTest::theRowsPlaceAfterTheAnswer()
     KORVATH_TRY_VERIFY2(QApplication::focusWidget() == want,
                         qPrintable(u"the focus is on "_s + (QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : u"nothing"_s)));
     QVERIFY(!stage.keeper->waiting());
+}
+
+void KeeperAfterAQuestionTest::theFocusWaitsThroughADialog()
+{
+    QuestionStage stage;
+    const QList<int> keys{0, 1, 2, 3};
+    stage.showRows(keys);
+    stage.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+    stage.buttons.value(1)->setFocus(Qt::TabFocusReason);
+
+    // The statistics are read: the rows go, the page holds the focus meanwhile.
+    stage.keeper->awaitContent();
+    stage.keeper->letGo(stage.list);
+    stage.showRows({});
+    KORVATH_TRY_VERIFY(stage.keeper->waiting());
+    KORVATH_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isAncestorOf(stage.list));
+    // Read: the statistics shown in a dialog over the page, the rows made anew under it.
+    auto *statistics = new KitDialog(u"آمار پیام"_s, &stage.window);
+    KitButton *close = statistics->addAction(new FilledButton(u"بستن"_s), QDialog::Accepted);
+    statistics->open();
+    QVERIFY(QTest::qWaitForWindowActive(statistics));
+    stage.showRows(keys);
+    QCoreApplication::processEvents();
+    QVERIFY(stage.keeper->waiting());
+    close->click();
+    statistics->deleteLater();
+    stage.keeper->settle();
+    stage.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+
+    QWidget *want = stage.buttons.value(1);
+    KORVATH_TRY_VERIFY2(QApplication::focusWidget() == want,
+                        qPrintable(u"the focus is on "_s + (QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : u"nothing"_s)));
 }
 
 KORVATH_TEST_MAIN(KeeperAfterAQuestionTest)
