@@ -234,6 +234,11 @@ bool keptPlace(const PressedPlace &before, const QList<QPointer<QWidget>> &scope
     keep(pressed >= 0 ? pressed + 1 : -1);
     if (pressed < 0 && before.at >= 0)
         keep(standsAt(before, before.at, now, before.classless, classless));
+    // Made anew just where it stood, saying something else now (a row's state turned): among
+    // like controls made anew, the one of its words may now be another row's.
+    if (before.at >= 0 && before.at < now.size() && controlSignature(now.at(before.at), Signature::Labelless) == before.kind
+        && !before.stops.contains(now.at(before.at)))
+        keep(before.at);
     // Its neighbours of before, where they stand now; where it went (its row with it), the
     // stops now on either side of its place: after the last stop before it that still stands,
     // before the first one after it.

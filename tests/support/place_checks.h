@@ -22,7 +22,8 @@ namespace korvath::test {
 // - the pressed control: the same widget, or the one made anew in its place: of the same kind,
 //   name path and label, and the same in number among those (as the sweep finds a stop again);
 // - its counterpart: what stands for it now: the control of its name path and label drawn anew
-//   as another kind (a choice drawn filled once chosen); the first Tab stop, in reading order,
+//   as another kind (a choice drawn filled once chosen), or of its kind and name path made anew
+//   just where it stood, saying something else (a row's state turned); the first Tab stop, in reading order,
 //   of what the press brought up on the page (the confirmation or answer that replaced a form's
 //   button, a list's first item when the list jumps to its top on a page change), or the first
 //   field the user types into among it (of a step the press opened inside the page, past the

@@ -252,6 +252,8 @@ void PlaceChecksTest::keptPlace_data()
     QTest::newRow("the row gone: on the row after the next") << u"delete 1"_s << u"row gone"_s << u"edit 3"_s << false;
     QTest::newRow("the row gone: on the search field") << u"delete 1"_s << u"row gone"_s << u"search"_s << false;
     QTest::newRow("drawn anew as another kind") << u"delete 1"_s << u"another kind"_s << u"delete 1"_s << true;
+    QTest::newRow("its row made anew, its state turned: on its action") << u"delete 1"_s << u"turned"_s << u"delete 1"_s << true;
+    QTest::newRow("its row made anew, its state turned: on a row further down") << u"delete 1"_s << u"turned"_s << u"delete 3"_s << false;
     QTest::newRow("a confirmation in its place") << u"delete 1"_s << u"confirmation"_s << u"confirmation"_s << true;
     QTest::newRow("what came up, on the last of it") << u"delete 1"_s << u"confirmation"_s << u"undo"_s << true;
     QTest::newRow("what came up, on the row after") << u"delete 1"_s << u"confirmation"_s << u"delete 2"_s << false;
@@ -279,6 +281,9 @@ void PlaceChecksTest::keptPlace()
     ListPage page;
     page.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page.window, waitCapMs));
+    // A row whose action says the turned words already.
+    if (change == u"turned"_s)
+        qobject_cast<QPushButton *>(page.named.value(u"delete 3"_s).data())->setText(u"بازگرداندن"_s);
     const PressedPlace before = pressedPlace(page.scope(), page.named.value(pressed));
     QCOMPARE(before.stops.value(before.at), page.named.value(pressed));
     QList<QPointer<QWidget>> messages;
@@ -294,6 +299,18 @@ void PlaceChecksTest::keptPlace()
         QWidget *row = page.rowOf(1);
         page.column->replaceWidget(row, page.makeRow(1));
         delete row;
+    } else if (change == u"turned"_s) {
+        // The list made anew, row 1's action saying what it does now, row 2's what row 1's
+        // said: the words alone would take row 2's for it.
+        for (int row = 0; row < 4; ++row) {
+            QWidget *old = page.rowOf(row);
+            page.column->replaceWidget(old, page.makeRow(row));
+            delete old;
+        }
+        for (int row = 2; row < 4; ++row)
+            qobject_cast<QPushButton *>(page.named.value(u"delete %1"_s.arg(row)).data())->setText(u"بازگرداندن"_s);
+        qobject_cast<QPushButton *>(page.named.value(u"delete 1"_s).data())->setText(u"بازگرداندن"_s);
+        qobject_cast<QPushButton *>(page.named.value(u"delete 2"_s).data())->setText(u"حذف"_s);
     } else if (change == u"row gone"_s) {
         delete page.rowOf(1);
     } else if (change == u"another kind"_s) {
