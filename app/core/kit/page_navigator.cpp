@@ -1,6 +1,7 @@
 #include "core/kit/page_navigator.h"
 
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -361,6 +362,20 @@ void PageNavigator::setBusy(QWidget *page, bool busy)
         if (entry.page == page)
             entry.busy = busy;
     }
+    // Once what the page does after its work is done (its controls enabled again or not).
+    if (!busy && m_parked && m_parkedOn == page)
+        QTimer::singleShot(0, this, [this, guard = QPointer<QWidget>(page)] { handOnParked(guard); });
+}
+
+void PageNavigator::handOnParked(QWidget *page)
+{
+    QWidget *control = m_parked;
+    if (!page || !control || m_parkedOn != page || isBusy(page) || windowFocus() != page || control->isEnabled()
+        || !control->isVisible())
+        return;
+    unpark();
+    if (QWidget *next = nextInReadingOrder(control, true); next && page->isAncestorOf(next))
+        giveFocusInView(next);
 }
 
 bool PageNavigator::isBusy(const QWidget *page) const

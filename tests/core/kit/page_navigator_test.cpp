@@ -738,10 +738,12 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack_data()
     QTest::newRow("nothing") << QString() << QStringLiteral("save");
     QTest::newRow("the reader moved the focus on") << QStringLiteral("moved") << QStringLiteral("name");
     QTest::newRow("the control hid") << QStringLiteral("hidden") << QStringLiteral("page");
+    QTest::newRow("the page done, the control off for good") << QStringLiteral("done") << QStringLiteral("back");
 }
 
 // The save button with the focus goes off while its page saves: the page holds the focus, and
-// gives it back to the button once it is on again, unless the focus moved on meanwhile.
+// gives it back to the button once it is on again, unless the focus moved on meanwhile; once
+// the page is done and the button stays off (a command run once), to the control after it.
 void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
 {
     QFETCH(QString, meanwhile);
@@ -757,6 +759,9 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
     auto *save = new QPushButton(QStringLiteral("ذخیره"));
     save->setObjectName(QStringLiteral("save"));
     column->addWidget(save);
+    auto *back = new QPushButton(QStringLiteral("بازگشت"));
+    back->setObjectName(QStringLiteral("back"));
+    column->addWidget(back);
     navigator.push(form);
     navigator.resize(300, 200);
     navigator.show();
@@ -764,14 +769,23 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
     KORVATH_TRY_COMPARE(QApplication::activeWindow(), &navigator);
     save->setFocus(Qt::TabFocusReason);
 
+    navigator.setBusy(form, true);
     save->setEnabled(false);
     QCOMPARE(QApplication::focusWidget(), form);
+    if (meanwhile == QStringLiteral("done")) {
+        navigator.setBusy(form, false);
+        KORVATH_TRY_VERIFY(QApplication::focusWidget() != form);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        return;
+    }
     if (meanwhile == QStringLiteral("moved"))
         name->setFocus(Qt::TabFocusReason);
     else if (meanwhile == QStringLiteral("hidden"))
         save->hide();
     QCoreApplication::processEvents();
+    // Done, as a page ends its work: its controls on again in the same turn.
     save->setEnabled(true);
+    navigator.setBusy(form, false);
     if (meanwhile == QStringLiteral("hidden"))
         save->show();
     QCoreApplication::processEvents();
