@@ -183,7 +183,20 @@ void AdminNotificationsPage::addAudience(QVBoxLayout *column)
     recipient->setIconName(u"round/person_search"_s);
     m_recipientButton = recipient;
     connect(recipient, &QAbstractButton::clicked, this, [this] { chooseRecipient(); });
-    column->addWidget(recipient);
+    // The recipient is a field of the form: its message stands under it.
+    auto *field = new QWidget;
+    auto *fieldColumn = new QVBoxLayout(field);
+    fieldColumn->setContentsMargins(0, 0, 0, 0);
+    fieldColumn->setSpacing(6);
+    fieldColumn->addWidget(recipient);
+    m_recipientMessage = new TextBlock;
+    TextStyle style = currentTheme().bodySmall;
+    style.size = 12;
+    m_recipientMessage->setTextStyle(style);
+    m_recipientMessage->setColor([](const Theme &theme) { return theme.colors.error; });
+    m_recipientMessage->hide();
+    fieldColumn->addWidget(m_recipientMessage);
+    column->addWidget(field);
 }
 
 void AdminNotificationsPage::addTexts(QVBoxLayout *column)
@@ -325,6 +338,7 @@ void AdminNotificationsPage::rebuild()
         chip->setEnabled(!locked);
     m_recipientButton->setVisible(!m_all);
     m_recipientButton->setEnabled(!locked);
+    m_recipientMessage->setVisible(!m_all && !m_recipient && !m_recipientMessage->text().isEmpty());
     if (m_recipient) {
         const QJsonValue device = m_recipient->value(u"device"_s);
         m_recipientButton->setText(notificationText(m_recipient->value(u"userName"_s)) + u" · "_s
@@ -509,7 +523,9 @@ QCoro::Task<> AdminNotificationsPage::send()
     if (!m_audience || m_audience->value(u"ready"_s) != QJsonValue(true))
         co_return;
     if (!m_all && !m_recipient) {
+        // Said at the button pressed, and at the field the keyboard is taken to.
         m_write.setError(u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
+        m_recipientMessage->setText(u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
         m_places->takenAt(m_footer->answer());
         rebuild();
         ScrollHold::refuse(m_recipientButton);
