@@ -3,6 +3,7 @@
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/answer_places.h"
+#include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/recipient_lookup.h"
 #include "admin_console/reply_values.h"
@@ -189,12 +190,7 @@ void AdminNotificationsPage::addAudience(QVBoxLayout *column)
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(6);
     fieldColumn->addWidget(recipient);
-    m_recipientMessage = new TextBlock;
-    TextStyle style = currentTheme().bodySmall;
-    style.size = 12;
-    m_recipientMessage->setTextStyle(style);
-    m_recipientMessage->setColor([](const Theme &theme) { return theme.colors.error; });
-    m_recipientMessage->hide();
+    m_recipientMessage = fieldMessageBlock();
     fieldColumn->addWidget(m_recipientMessage);
     column->addWidget(field);
 }

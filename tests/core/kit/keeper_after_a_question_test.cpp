@@ -67,6 +67,18 @@ struct QuestionStage
         }
     }
 
+    // Four rows shown, the second row's button with the focus; whether the window came up.
+    bool showWithFocusOnTheSecondRow()
+    {
+        showRows(rowKeys);
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        buttons.value(1)->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+    const QList<int> rowKeys{0, 1, 2, 3};
     QWidget window;
     PageNavigator *navigator = new PageNavigator;
     QWidget *list = new QWidget;
@@ -104,11 +116,7 @@ void KeeperAfterAQuestionTest::theRowsPlaceAfterTheAnswer()
     QFETCH(bool, rowGoes);
     QFETCH(int, expected);
     QuestionStage stage;
-    const QList<int> keys{0, 1, 2, 3};
-    stage.showRows(keys);
-    stage.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
-    stage.buttons.value(1)->setFocus(Qt::TabFocusReason);
+    QVERIFY(stage.showWithFocusOnTheSecondRow());
 
     // The question, as the dialog service shows it; yes starts the work at once: the rows are
     // disabled and the list waits for what it reads.
@@ -134,7 +142,7 @@ void KeeperAfterAQuestionTest::theRowsPlaceAfterTheAnswer()
     // Read again: the rows go while the read runs, and come back, with or without the row.
     stage.keeper->letGo(stage.list);
     stage.showRows({});
-    QList<int> left = keys;
+    QList<int> left = stage.rowKeys;
     if (rowGoes)
         left.removeAll(1);
     stage.showRows(left);
@@ -150,11 +158,7 @@ void KeeperAfterAQuestionTest::theRowsPlaceAfterTheAnswer()
 void KeeperAfterAQuestionTest::theFocusWaitsThroughADialog()
 {
     QuestionStage stage;
-    const QList<int> keys{0, 1, 2, 3};
-    stage.showRows(keys);
-    stage.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
-    stage.buttons.value(1)->setFocus(Qt::TabFocusReason);
+    QVERIFY(stage.showWithFocusOnTheSecondRow());
 
     // The statistics are read: the rows go, the page holds the focus meanwhile.
     stage.keeper->awaitContent();
@@ -167,7 +171,7 @@ void KeeperAfterAQuestionTest::theFocusWaitsThroughADialog()
     KitButton *close = statistics->addAction(new FilledButton(u"بستن"_s), QDialog::Accepted);
     statistics->open();
     QVERIFY(QTest::qWaitForWindowActive(statistics));
-    stage.showRows(keys);
+    stage.showRows(stage.rowKeys);
     QCoreApplication::processEvents();
     QVERIFY(stage.keeper->waiting());
     close->click();
