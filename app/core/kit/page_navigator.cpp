@@ -556,6 +556,7 @@ void PageNavigator::unpark()
 
 void PageNavigator::keptGone()
 {
+    QWidget *kept = m_kept;
     unwatchKept();
     // The window is back: Qt moves the focus itself, and focusNextPrevChild keeps it here.
     if (!m_leftWindow || window()->isActiveWindow())
@@ -563,8 +564,17 @@ void PageNavigator::keptGone()
     // While no window manager gives the window back (or before it does), the keys the window
     // receives go to what it keeps: the page takes that place, so Escape still leaves it.
     QWidget *page = top();
-    if (page && isVisible())
+    if (page && isVisible()) {
         page->setFocus(Qt::OtherFocusReason);
+        holdFor(kept, page);
+    }
+}
+
+void PageNavigator::holdFor(QWidget *control, QWidget *page)
+{
+    // Only disabled while the page works: it gets the focus back once enabled.
+    if (control && control != page && page->isAncestorOf(control) && control->isVisible() && !control->isEnabled())
+        park(control, page);
 }
 
 bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
@@ -589,10 +599,12 @@ bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
         unwatchKept();
         // What the window kept went while it was away (deleted, hidden or disabled): the page
         // takes the focus before Qt hands it to the window's first widget.
-        const QWidget *kept = window()->focusWidget();
+        QWidget *kept = window()->focusWidget();
         QWidget *page = top();
-        if (page && isVisible() && (!kept || !kept->isVisible() || !kept->isEnabled()))
+        if (page && isVisible() && (!kept || !kept->isVisible() || !kept->isEnabled())) {
             page->setFocus(Qt::ActiveWindowFocusReason);
+            holdFor(kept, page);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

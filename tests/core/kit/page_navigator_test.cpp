@@ -91,6 +91,8 @@ private Q_SLOTS:
     void aNewPageHoldsTheFocusItself();
     void aControlDisabledWhileBusyGetsTheFocusBack_data();
     void aControlDisabledWhileBusyGetsTheFocusBack();
+    void aControlDisabledBehindADialogGetsTheFocusBack_data();
+    void aControlDisabledBehindADialogGetsTheFocusBack();
 };
 
 void PageNavigatorTest::pushPopAnnounceEveryChange()
@@ -791,6 +793,54 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
     QCoreApplication::processEvents();
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+}
+
+void PageNavigatorTest::aControlDisabledBehindADialogGetsTheFocusBack_data()
+{
+    // Whether the window is active again before the control is on again.
+    QTest::addColumn<bool>("backFirst");
+    QTest::newRow("on again after the window came back") << true;
+    QTest::newRow("on again before the window came back") << false;
+}
+
+// A dialog a button opened closed (a filter sheet dismissed), and the page goes busy before the
+// window is active again, its button off meanwhile: the page holds the focus for the button,
+// which gets it back once on again, whichever comes first.
+void PageNavigatorTest::aControlDisabledBehindADialogGetsTheFocusBack()
+{
+    QFETCH(bool, backFirst);
+    PageNavigator navigator;
+    navigator.setRoot(page(QStringLiteral("home")));
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    auto *filters = new QPushButton(QStringLiteral("فیلترها"));
+    column->addWidget(filters);
+    column->addWidget(new QPushButton(QStringLiteral("افزودن")));
+    navigator.push(form);
+    navigator.resize(300, 200);
+    navigator.show();
+    navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator, test::waitCapMs));
+    filters->setFocus(Qt::TabFocusReason);
+
+    QDialog sheet(&navigator);
+    sheet.show();
+    sheet.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet, test::waitCapMs));
+    sheet.reject();
+    QApplication::setActiveWindow(nullptr);
+    QVERIFY(!navigator.isActiveWindow());
+    filters->setEnabled(false);
+    QCoreApplication::processEvents();
+    if (backFirst) {
+        navigator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&navigator, test::waitCapMs));
+        QVERIFY(QApplication::focusWidget() != filters);
+    }
+    filters->setEnabled(true);
+    navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator, test::waitCapMs));
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filters));
 }
 
 KORVATH_TEST_MAIN(PageNavigatorTest)
