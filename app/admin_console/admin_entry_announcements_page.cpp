@@ -11,6 +11,7 @@
 #include "core/kit/card_surface.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
@@ -116,6 +117,8 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
     deniedColumn->addStretch(1);
     m_stack->addWidget(denied);
     PortalPageChrome::pageFrame(this, announcementsTitle, m_stack, {.patternedBar = false});
+    // The rows are made anew whenever the list is, and the list hides while it is read.
+    m_keeper = new FocusKeeper(m_stack);
 
     if (m_client)
         connect(m_client, &PortalGateway::changed, this, [this] {
@@ -183,6 +186,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
     }
     QPointer<AdminEntryAnnouncementsPage> self(this);
     m_loading = true;
+    m_keeper->awaitContent();
     rebuild();
     const QueryItems query{{u"pageIndex"_s, QString::number(m_pageIndex)},
                            {u"pageCount"_s, QString::number(pageSize)},
@@ -220,6 +224,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
         fail(error);
     m_loading = false;
     rebuild();
+    m_keeper->settle();
 }
 
 void AdminEntryAnnouncementsPage::search()
@@ -260,6 +265,10 @@ void AdminEntryAnnouncementsPage::rebuild()
 {
     const bool owned = ownerHolds();
     const auto allowed = [this, owned](qint64 permission) { return owned && m_client->adminAllows(permission); };
+    // The rows go, whether made anew or hidden with the list: where the focus stood in them is
+    // taken while they still show.
+    for (QWidget *going : std::as_const(m_cards))
+        m_keeper->letGo(going);
     m_stack->setCurrentIndex(!mayView() ? 2 : (m_loading || m_opening ? 0 : 1));
     m_add->setVisible(allowed(Permission::announcementsAdd));
     m_add->setEnabled(!m_busy);
@@ -391,6 +400,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
     m_places->takenAt(nullptr);
     m_notice.reset();
     m_opening = true;
+    m_keeper->awaitContent();
     rebuild();
     QString message;
     try {
@@ -405,6 +415,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
                 fail(std::current_exception());
             m_opening = false;
             rebuild();
+            m_keeper->settle();
         }
         co_return;
     }
@@ -413,6 +424,10 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
     m_opening = false;
     rebuild();
     co_await DialogService::current().inform(this, u"آمار پیام"_s, message, u"بستن"_s);
+    // The row's button, made anew while its statistics were read, takes the keyboard back once
+    // their dialog closed.
+    if (self)
+        m_keeper->settle();
 }
 
 QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)

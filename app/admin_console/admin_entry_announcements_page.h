@@ -20,6 +20,7 @@ namespace korvath {
 class AccountBinding;
 class ActionAnswer;
 class AnswerPlaces;
+class FocusKeeper;
 class FormTextField;
 class ListPager;
 class PortalClient;
@@ -98,6 +99,7 @@ private:
     AnswerPlaces *m_places = nullptr;
 
     QStackedWidget *m_stack = nullptr;
+    FocusKeeper *m_keeper = nullptr;
     FormTextField *m_search = nullptr;
     QAbstractButton *m_add = nullptr;
     QVBoxLayout *m_dynamic = nullptr;

@@ -3,6 +3,7 @@
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/answer_places.h"
+#include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/recipient_lookup.h"
 #include "admin_console/reply_values.h"
@@ -183,7 +184,15 @@ void AdminNotificationsPage::addAudience(QVBoxLayout *column)
     recipient->setIconName(u"round/person_search"_s);
     m_recipientButton = recipient;
     connect(recipient, &QAbstractButton::clicked, this, [this] { chooseRecipient(); });
-    column->addWidget(recipient);
+    // The recipient is a field of the form: its message stands under it.
+    auto *field = new QWidget;
+    auto *fieldColumn = new QVBoxLayout(field);
+    fieldColumn->setContentsMargins(0, 0, 0, 0);
+    fieldColumn->setSpacing(6);
+    fieldColumn->addWidget(recipient);
+    m_recipientMessage = fieldMessageBlock();
+    fieldColumn->addWidget(m_recipientMessage);
+    column->addWidget(field);
 }
 
 void AdminNotificationsPage::addTexts(QVBoxLayout *column)
@@ -325,6 +334,7 @@ void AdminNotificationsPage::rebuild()
         chip->setEnabled(!locked);
     m_recipientButton->setVisible(!m_all);
     m_recipientButton->setEnabled(!locked);
+    m_recipientMessage->setVisible(!m_all && !m_recipient && !m_recipientMessage->text().isEmpty());
     if (m_recipient) {
         const QJsonValue device = m_recipient->value(u"device"_s);
         m_recipientButton->setText(notificationText(m_recipient->value(u"userName"_s)) + u" · "_s
@@ -509,7 +519,9 @@ QCoro::Task<> AdminNotificationsPage::send()
     if (!m_audience || m_audience->value(u"ready"_s) != QJsonValue(true))
         co_return;
     if (!m_all && !m_recipient) {
+        // Said at the button pressed, and at the field the keyboard is taken to.
         m_write.setError(u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
+        m_recipientMessage->setText(u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
         m_places->takenAt(m_footer->answer());
         rebuild();
         refuseAt(m_recipientButton);

@@ -18,6 +18,7 @@ namespace korvath {
 
 class AccountBinding;
 class AnswerPlaces;
+class TextBlock;
 class Chip;
 class EditorFooter;
 class ErrorFeedback;
@@ -81,6 +82,8 @@ public:
     EditorFooter *footer() const { return m_footer; }
     QAbstractButton *sendButton() const;
     QAbstractButton *recipientButton() const;
+    // The message under the recipient, shown while a send stands refused for want of one.
+    TextBlock *recipientMessage() const { return m_recipientMessage; }
     QAbstractButton *newButton() const;
     // The audience line shown, empty when none.
     QString audienceText() const;
@@ -125,6 +128,8 @@ private:
     FormTextField *m_text = nullptr;
     FormTextField *m_path = nullptr;
     KitButton *m_recipientButton = nullptr;
+    // Under the recipient, once a send was refused for want of one, until one is chosen.
+    TextBlock *m_recipientMessage = nullptr;
     EditorFooter *m_footer = nullptr;
     // The send's error stands at its footer; the reads' above, with the audience.
     AnswerPlaces *m_places = nullptr;

@@ -1,6 +1,7 @@
 #include "admin_console/content_collection.h"
 
 #include "admin_console/collection_form.h"
+#include "admin_console/content_input.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
@@ -35,12 +36,7 @@ ContentCollection::ContentCollection(PortalClient *client, ContentField field, V
     m_add = add;
     connect(add, &QAbstractButton::clicked, this, [this] { edit(std::nullopt); });
     column->addWidget(add);
-    m_errorBlock = new TextBlock;
-    TextStyle style = currentTheme().bodySmall;
-    style.size = 12;
-    m_errorBlock->setTextStyle(style);
-    m_errorBlock->setColor([](const Theme &theme) { return theme.colors.error; });
-    m_errorBlock->hide();
+    m_errorBlock = fieldMessageBlock();
     column->addWidget(m_errorBlock);
     rebuild();
 }

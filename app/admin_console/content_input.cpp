@@ -29,9 +29,7 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-TextBlock *inputMessageBlock(QWidget *parent)
+TextBlock *fieldMessageBlock(QWidget *parent)
 {
     auto *block = new TextBlock(QString(), parent);
     TextStyle style = currentTheme().bodySmall;
@@ -41,8 +39,6 @@ TextBlock *inputMessageBlock(QWidget *parent)
     block->hide();
     return block;
 }
-
-} // namespace
 
 QDateTime ContentInput::lastSelectableDate()
 {
@@ -142,7 +138,7 @@ void ContentInput::build()
     } else {
         buildText();
     }
-    m_errorBlock = inputMessageBlock(this);
+    m_errorBlock = fieldMessageBlock(this);
     m_column->addWidget(m_errorBlock);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kit/focus_park.h"
 #include "core/state/load_generation.h"
 
 #include <QCoroTask>
@@ -21,6 +22,7 @@ namespace korvath {
 class AccountBinding;
 class ContentSkeleton;
 class ErrorFeedback;
+class FocusKeeper;
 class FormTextField;
 class PortalClient;
 class ListPager;
@@ -125,6 +127,10 @@ private:
     TextBlock *m_empty = nullptr;
     ListPager *m_pager = nullptr;
     QAbstractButton *m_retry = nullptr;
+    // The keyboard's place while a page or a search is read: held by the picker while the
+    // pressed control is disabled, then back on it, or on what stands in its place.
+    FocusPark m_park;
+    FocusKeeper *m_keeper = nullptr;
 };
 
 } // namespace korvath

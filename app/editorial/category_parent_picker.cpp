@@ -160,8 +160,7 @@ QAbstractButton *CategoryParentPicker::nextButton() const
 
 void CategoryParentPicker::render()
 {
-    m_search->setParent(nullptr);
-    dropColumn(m_keeper, m_content);
+    dropColumn(m_keeper, m_content, {m_search});
     m_pager = nullptr;
     auto *content = new QWidget;
     m_content = content;

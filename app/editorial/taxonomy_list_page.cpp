@@ -55,11 +55,14 @@ void deleteDetached(const QList<QWidget *> &widgets)
     }
 }
 
-void dropColumn(FocusKeeper *keeper, QWidget *column)
+void dropColumn(FocusKeeper *keeper, QWidget *column, const QList<QWidget *> &kept)
 {
+    if (column)
+        keeper->letGo(column);
+    for (QWidget *widget : kept)
+        widget->setParent(nullptr);
     if (!column)
         return;
-    keeper->letGo(column);
     column->hide();
     column->deleteLater();
 }
@@ -270,9 +273,7 @@ void TaxonomyListPage::render()
     const bool listing = allows(m_shape.listPermission);
     m_gate->setLoading(m_loading && listing);
     // The search row (with what was typed) and the new button outlive each rebuilt column.
-    m_search->setParent(nullptr);
-    m_new->setParent(nullptr);
-    dropColumn(m_keeper, m_content);
+    dropColumn(m_keeper, m_content, {m_search, m_new});
     m_pager = nullptr;
     auto *content = new QWidget;
     m_content = content;

@@ -150,6 +150,9 @@ private:
 void deleteDetached(const QList<QWidget *> &widgets);
 // Takes a rebuilt column away: a focus inside it waits with the keeper for the new column, and
 // the column goes once the current event is done (a pager's button may still be in its click).
-void dropColumn(FocusKeeper *keeper, QWidget *column);
+// The widgets that outlive each column (a search row with what was typed) are taken out of it
+// for the next one, after the keeper noted where the focus stood among them all, as the next
+// column will hold them.
+void dropColumn(FocusKeeper *keeper, QWidget *column, const QList<QWidget *> &kept = {});
 
 } // namespace korvath

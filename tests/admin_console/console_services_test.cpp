@@ -913,6 +913,10 @@ private Q_SLOTS:
         test::await(page->send());
         QCOMPARE(page->error().value_or(QString()), u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
         QCOMPARE(m_fixture->server.requestCount(consoleApi(u"WebPushAdmin/QueueManualWebPush"_s)), 0);
+        // The field the keyboard is taken to says why, under it, until a device is chosen.
+        QVERIFY(page->recipientMessage()->isVisible());
+        QCOMPARE(page->recipientMessage()->text(), u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
+        QCOMPARE(page->recipientMessage()->parentWidget(), page->recipientButton()->parentWidget());
         // A device picked in the lookup becomes the recipient with a new request id.
         const QString before = page->requestId();
         m_admin->dialogs->onShow = [](QDialog *sheet) {
@@ -923,6 +927,7 @@ private Q_SLOTS:
         test::await(page->chooseRecipient());
         QCOMPARE(page->recipient()->value(u"id"_s), QJsonValue(503));
         QCOMPARE(page->recipientButton()->text(), u"mahsa.r · کروم"_s);
+        QVERIFY(!page->recipientMessage()->isVisible());
         QVERIFY(page->requestId() != before);
         m_admin->dialogs->answer(true);
         test::await(page->send());

@@ -396,6 +396,43 @@ private Q_SLOTS:
         QCOMPARE(run.result(), std::nullopt);
     }
 
+    // The search and the pager pressed from the keyboard in the real sheet: their buttons wait
+    // disabled while the page is read, and the keyboard is on the pressed one again once it is
+    // shown, never on the sheet's cancel, which a second key would press.
+    void theKeyboardStaysWithTheLookup_data()
+    {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<int>("key");
+        QTest::newRow("the search by Enter") << u"search"_s << int(Qt::Key_Return);
+        QTest::newRow("the search by Space") << u"search"_s << int(Qt::Key_Space);
+        QTest::newRow("the next page by Enter") << u"next"_s << int(Qt::Key_Return);
+    }
+
+    void theKeyboardStaysWithTheLookup()
+    {
+        QFETCH(QString, pressed);
+        QFETCH(int, key);
+        signIn({1107});
+        fixture().dialogs.reset();
+        test::Started<std::optional<QJsonObject>> run(CorporateRecordLookup::open(fixture().root, client(), u"people"_s, u"شخص"_s));
+        AdminSheet *sheet = nullptr;
+        KORVATH_TRY_VERIFY((sheet = shownSheet()));
+        auto *lookup = sheet->findChild<CorporateRecordLookup *>();
+        QVERIFY(settle(lookup));
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QAbstractButton *button = pressed == u"search"_s ? lookup->searchButton() : lookup->nextButton();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key(key));
+        QVERIFY(lookup->isLoading());
+        QVERIFY(settle(lookup));
+        // On the last page the next button waits disabled; the previous one stands beside it.
+        QWidget *want = button->isEnabled() ? button : lookup->previousButton();
+        KORVATH_TRY_VERIFY2(QApplication::focusWidget() == want,
+                            qPrintable(u"the focus is on "_s + (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() + u' ' + QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : u"nothing"_s)));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCOMPARE(run.result(), std::nullopt);
+    }
+
     // At the window's 460 wide the people sheet (search row, rows, pager, retry) keeps
     // within the sheet, also with a long name and an error shown.
     void sheetFitsTheWindow()

@@ -26,6 +26,8 @@
 #include "sports/player_vote_dialog.h"
 #include "system_admin/temporary_password_dialog.h"
 
+#include "sample_accounts.h"
+
 #include "await_task.h"
 #include "demo_stand_in.h"
 #include "nothing_under_way.h"
@@ -40,6 +42,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -84,15 +87,6 @@ std::optional<PortalTab> tabNamed(const QString &name)
             return tab;
     }
     return std::nullopt;
-}
-
-// Presses meant to take the focus where the keyboard's place rule would not have it, each with
-// why. None is: a press that leaves its page standing keeps the focus on the pressed control, or
-// on its counterpart where the press made it anew, or on the first field in error of a form it
-// refused, all controls of the page that the rule accepts.
-QList<MeantFocus> meantFocus()
-{
-    return {};
 }
 
 template<typename T>
@@ -478,7 +472,12 @@ void PressSweepTest::sweepRow()
             auto *app = qobject_cast<PortalApp *>(m_window.get());
             return app ? QList<QWidget *>{app->shell()->appBar()} : QList<QWidget *>();
         });
-    sweep.setMeantFocus(meantFocus());
+    // What a user types to go on: a new contact to register with, and the one-time code the
+    // stand-in accepts, in the registration and in the check of a profile's e-mail or mobile.
+    const QString code = QString::fromLatin1(devserver::sampleOneTimeCode);
+    sweep.setEntries({{QRegularExpression(u"^QLineEdit .*registration-page/.* ایمیل$"_s), u"new.fan@example.com"_s},
+                      {QRegularExpression(u"registration-otp"_s), code},
+                      {QRegularExpression(u" کد ارسال‌شده$"_s), code}});
     SweepPlace place;
     place.name = QString::fromLatin1(QTest::currentDataTag());
     if (where.startsWith(u"dialog:"_s)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/invisible_proof.h"
 #include "core/net/photo_decoder.h"
 #include "wait_until.h"
 
@@ -13,7 +14,8 @@
 namespace korvath::test {
 
 // Whether nothing is under way: no request unanswered on the network managers under these
-// roots, and no decoding on the photo decoder's pool or the shared one.
+// roots, no proof of work searched for, and no decoding on the photo decoder's pool or the
+// shared one.
 inline bool nothingUnderWay(std::initializer_list<const QObject *> roots)
 {
     for (const QObject *root : roots) {
@@ -24,7 +26,8 @@ inline bool nothingUnderWay(std::initializer_list<const QObject *> roots)
             }
         }
     }
-    return photoDecoderPool()->activeThreadCount() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    return proofSearchesRunning() == 0 && photoDecoderPool()->activeThreadCount() == 0
+        && QThreadPool::globalInstance()->activeThreadCount() == 0;
 }
 
 // Waits until nothing is under way over a few turns of the event loop in a row: what one answer

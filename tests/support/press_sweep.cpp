@@ -1,39 +1,22 @@
 #include "press_sweep.h"
 
-#include "place_checks.h"
-
-#include "core/kit/accessibility.h"
+#include "admin_console/list_pager.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
+#include "core/kit/news_pagination.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
-#include "core/kit/reading_order.h"
 #include "core/kit/text_block.h"
 
-#include "wait_until.h"
-
 #include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
-#include <QAccessible>
 #include <QApplication>
-#include <QComboBox>
-#include <QDialog>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTextEdit>
-#include <QtTest>
-
-#include <cxxabi.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <optional>
-#include <typeinfo>
-#include <vector>
+#include <utility>
 
 namespace korvath::test {
 
@@ -41,66 +24,28 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The control's own class, also one that declares no meta-object of its own.
-QString classOf(const QObject *object)
+// A pager's buttons, each of which is pressed.
+bool inPager(const QWidget *widget)
 {
-    int status = 0;
-    char *name = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
-    QString own = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(object->metaObject()->className());
-    std::free(name);
-    return own.remove(u"(anonymous namespace)::"_s).remove(u"korvath::"_s);
-}
-
-// Controls whose keys are their own (typing, stepping a value): a click on them picks a place
-// or a value, it does not press them.
-bool keysOfItsOwn(const QWidget *widget)
-{
-    if (const auto *box = qobject_cast<const QComboBox *>(widget))
-        return box->isEditable();
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
-        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
-        || qobject_cast<const QAbstractSlider *>(widget);
-}
-
-// Signals every widget has that say nothing about a press.
-bool tellsOfAPress(const QMetaMethod &signal)
-{
-    static const QSet<QByteArray> quiet{"destroyed",          "objectNameChanged",  "windowTitleChanged",
-                                        "windowIconChanged",  "windowIconTextChanged", "customContextMenuRequested",
-                                        "iconSizeChanged",    "toolButtonStyleChanged"};
-    return !quiet.contains(signal.name());
-}
-
-// Where a click on the control lands: the middle of its current row for a list, else its own
-// middle.
-std::pair<QWidget *, QPoint> clickPoint(QWidget *control)
-{
-    if (auto *view = qobject_cast<QAbstractItemView *>(control); view && view->model()) {
-        QModelIndex row = view->currentIndex();
-        if (!row.isValid())
-            row = view->model()->index(0, 0, view->rootIndex());
-        if (row.isValid())
-            return {view->viewport(), view->visualRect(row).center()};
+    for (const QWidget *up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        if (qobject_cast<const NewsPagination *>(up) || qobject_cast<const ListPager *>(up))
+            return true;
     }
-    return {control, control->rect().center()};
+    return false;
 }
 
-// What a page or dialog is, for sweeping each once: its class and, for a page, the route it
-// was opened at (numbers left out, so that one article stands for all).
-QString kindOf(const QWidget *opened)
+// Whether the press brought up a window of its own (a dialog).
+bool openedAWindow(const PressEffects &effects)
 {
-    QString kind = classOf(opened);
-    const PageNavigator *navigator = PageNavigator::of(opened);
-    if (navigator && navigator->top() == opened && !navigator->topRoute().isEmpty()) {
-        static const QRegularExpression number(u"[0-9]+"_s);
-        kind += u' ' + QString(navigator->topRoute()).replace(number, u"#"_s);
-    }
-    return kind;
+    return std::any_of(effects.seen.cbegin(), effects.seen.cend(), [](const QString &one) { return one.startsWith(u"window "_s); });
 }
 
-QString wayName(int way)
+QList<QWidget *> widgetsOf(const QList<QPointer<QWidget>> &scope)
 {
-    return way == 0 ? u"a click"_s : way == 1 ? u"Enter"_s : u"Space"_s;
+    QList<QWidget *> widgets;
+    for (const QPointer<QWidget> &own : scope)
+        widgets << own.data();
+    return widgets;
 }
 
 // What a press did that a reader meets: the windows, menus and pages it opened and what it asked
@@ -121,122 +66,29 @@ QStringList meets(const QStringList &seen)
     return changed ? QStringList{u"changed"_s} : QStringList();
 }
 
-// What the screen reader says of a control's state that a press may change.
-QStringList readState(QWidget *control)
+// The field messages shown now: a form refused again says so by the same ones.
+QList<QPointer<QWidget>> shownFieldMessages()
 {
-    QStringList state;
-    if (QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(control)) {
-        const QAccessible::State now = spoken->state();
-        if (now.checked)
-            state << u"checked"_s;
-        if (now.expanded)
-            state << u"expanded"_s;
-        if (now.collapsed)
-            state << u"collapsed"_s;
+    QList<QPointer<QWidget>> shown;
+    const QHash<QWidget *, QString> texts = shownAnswerTexts();
+    for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
+        if (qobject_cast<TextBlock *>(text.key()))
+            shown << text.key();
     }
-    return state;
-}
-
-// Announced while a page loads or the session ends: the page's state, not an answer.
-bool answersAPress(const QWidget *announced)
-{
-    static const QSet<QString> states{u"BrandedLoading"_s, u"ContentSkeleton"_s, u"TransientSessionBanner"_s};
-    return !states.contains(classOf(announced));
-}
-
-void waitActive(QWidget *window)
-{
-    if (QApplication::activeWindow() == window)
-        return;
-    window->activateWindow();
-    // A window over an active one counts as active for QTest before it takes the keyboard.
-    waitUntil([window] { return QApplication::activeWindow() == window; });
+    return shown;
 }
 
 } // namespace
 
-// The windows shown, the page on top of every navigator and the overlay, taken before a press.
-struct PressSweep::Scene
-{
-    struct Top
-    {
-        QPointer<PageNavigator> navigator;
-        QPointer<QWidget> page;
-        int depth = 0;
-    };
-    QList<QPointer<QWidget>> windows;
-    QList<Top> tops;
-    bool overlay = false;
-
-    static QList<QWidget *> shownWindows()
-    {
-        QList<QWidget *> shown;
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            const Qt::WindowType type = window->windowType();
-            if (window->isVisible() && type != Qt::ToolTip && type != Qt::Popup)
-                shown.append(window);
-        }
-        return shown;
-    }
-
-    bool shows(const QWidget *window) const
-    {
-        return std::any_of(windows.cbegin(), windows.cend(), [window](const QPointer<QWidget> &shown) { return shown == window; });
-    }
-};
-
-PressSweep::Scene PressSweep::scene() const
-{
-    Scene now;
-    for (QWidget *window : Scene::shownWindows()) {
-        now.windows.append(window);
-        for (PageNavigator *navigator : window->findChildren<PageNavigator *>())
-            now.tops.append({navigator, navigator->top(), navigator->depth()});
-    }
-    now.overlay = m_overlayOpen && m_overlayOpen();
-    return now;
-}
-
-// Whether every window and page of the scene stands as it did, and nothing more is shown.
-bool PressSweep::stands(const Scene &before) const
-{
-    for (const QPointer<QWidget> &window : before.windows) {
-        if (!window || !window->isVisible())
-            return false;
-    }
-    const QList<QWidget *> shown = Scene::shownWindows();
-    if (std::any_of(shown.cbegin(), shown.cend(), [&before](QWidget *window) { return !before.shows(window); }))
-        return false;
-    if ((m_overlayOpen && m_overlayOpen()) != before.overlay)
-        return false;
-    return std::all_of(before.tops.cbegin(), before.tops.cend(), [](const Scene::Top &top) {
-        return top.navigator && top.navigator->top() == top.page && top.navigator->depth() == top.depth;
-    });
-}
-
 PressSweep::PressSweep(std::function<bool()> settle, std::function<qsizetype()> outside, int maxDepth,
                        std::shared_ptr<QSet<QString>> seen)
-    : m_settle(std::move(settle)), m_outside(std::move(outside)), m_maxDepth(maxDepth), m_seen(std::move(seen))
+    : m_hand(std::move(settle), std::move(outside)), m_maxDepth(maxDepth), m_seen(std::move(seen))
 {
 }
 
-QString PressSweep::named(const QWidget *widget)
+PressSweep::Effects PressSweep::press(QWidget *stop, Way way, QObject *context)
 {
-    if (!widget)
-        return u"nothing"_s;
-    const auto *button = qobject_cast<const QAbstractButton *>(widget);
-    QString text = button && !button->text().isEmpty() ? button->text() : widget->accessibleName();
-    if (text.isEmpty()) {
-        if (QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget)))
-            text = spoken->text(QAccessible::Name);
-    }
-    return u"%1 \"%2\" %3"_s.arg(classOf(widget), widget->objectName(), text.simplified().left(40));
-}
-
-void PressSweep::setOverlay(std::function<bool()> open, std::function<void()> close)
-{
-    m_overlayOpen = std::move(open);
-    m_closeOverlay = std::move(close);
+    return m_hand.press(stop, way, context, way == Way::Type ? entryFor(stop) : QString());
 }
 
 int PressSweep::stops() const
@@ -274,168 +126,55 @@ QMap<QString, int> PressSweep::faultKinds() const
     return kinds;
 }
 
-QString PressSweep::checkTable() const
+void PressSweep::checkPlace(const SweepPlace &place, const Scope &scope, const QString &signature,
+                            const PressedPlace &before, Way way, const Effects &effects)
 {
-    QStringList lines;
-    for (auto row = m_checks.cbegin(); row != m_checks.cend(); ++row) {
-        lines << u"%1: %2 presses; focus lost %3, out of view %4, under the floating bar %5; pressed control out of "
-                 u"view %6; answers out of view %7; pushed with no way back %8%9; pastes %10, failed %11"_s.arg(row.key())
-                     .arg(row->presses)
-                     .arg(row->focusLost)
-                     .arg(row->focusOutOfView)
-                     .arg(row->focusUnderBar)
-                     .arg(row->pressedOutOfView)
-                     .arg(row->answersOutOfView)
-                     .arg(row->bare.size())
-                     .arg(row->bare.isEmpty() ? QString() : u" ("_s + row->bare.join(u", "_s) + u')')
-                     .arg(row->pastes)
-                     .arg(row->pasteFaults);
-    }
-    return lines.join(u'\n');
-}
-
-void PressSweep::setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars)
-{
-    m_floating = std::move(floating);
-    m_appBars = std::move(appBars);
-}
-
-QList<QWidget *> PressSweep::covers(const QWidget *widget) const
-{
-    QList<QWidget *> over;
-    QList<QWidget *> candidates = m_floating ? m_floating() : QList<QWidget *>();
-    for (const QPointer<QWidget> &fresh : m_freshCovers) {
-        if (fresh)
-            candidates << fresh;
-    }
-    for (QWidget *cover : std::as_const(candidates)) {
-        if (cover && cover->isVisible() && cover->window() == widget->window() && !holds(cover, widget) && !holds(widget, cover))
-            over << cover;
-    }
-    return over;
-}
-
-QString PressSweep::placeOf(const QWidget *widget, bool *under) const
-{
-    return whereHidden(widget, covers(widget), under);
-}
-
-void PressSweep::checkPlace(const SweepPlace &place, const Scope &scope, const QString &signature, QWidget *control,
-                            Way way, const Effects &effects)
-{
-    if (effects.seen.contains(u"went"_s) || effects.seen.contains(u"no focus"_s))
-        return;
-    PlaceChecks &checks = m_checks[place.name];
-    ++checks.presses;
-    const QString how = wayName(int(way)) + u": "_s;
-    for (const QString &bare : effects.bare) {
-        if (!checks.bare.contains(bare))
-            checks.bare << bare;
-        fault(place, signature, how + u"pushed %1 with no app bar holding a way back"_s.arg(bare), u"no way back"_s);
-    }
-    bool under = false;
-    if (effects.stood) {
-        QWidget *focus = QApplication::focusWidget();
-        const bool meant = std::any_of(m_meant.cbegin(), m_meant.cend(),
-                                       [&signature](const MeantFocus &one) { return signature.contains(one.control); });
-        const auto inAppBar = [this, focus] {
-            for (const QWidget *up = focus; up; up = up->parentWidget()) {
-                if (qobject_cast<const PortalPageAppBar *>(up))
-                    return true;
-            }
-            const QList<QWidget *> bars = m_appBars ? m_appBars() : QList<QWidget *>();
-            return std::any_of(bars.cbegin(), bars.cend(), [focus](const QWidget *bar) { return holds(bar, focus); });
-        };
-        const bool ofPage
-            = focus && std::any_of(scope.cbegin(), scope.cend(), [focus](const QPointer<QWidget> &own) { return holds(own, focus); });
-        QString lost;
-        if (!focus)
-            lost = u"the focus is on nothing"_s;
-        else if (focus->isWindow() || !(focus->focusPolicy() & Qt::TabFocus))
-            lost = focus->isWindow() ? u"the focus is on the window (%1)"_s.arg(named(focus))
-                                     : u"the focus is on %1, no control"_s.arg(named(focus));
-        else if (!focus->isVisible() || !focus->isEnabled())
-            lost = u"the focus is on a hidden or disabled %1"_s.arg(named(focus));
-        else if (focus != control && inAppBar())
-            lost = u"the focus is on the app bar's %1"_s.arg(named(focus));
-        else if (!ofPage)
-            lost = u"the focus left the page for %1"_s.arg(named(focus));
-        if (!meant && !lost.isEmpty()) {
-            ++checks.focusLost;
-            fault(place, signature, how + lost, u"focus lost"_s);
-        } else if (!meant) {
-            if (const QString where = placeOf(focus, &under); !where.isEmpty()) {
-                ++(under ? checks.focusUnderBar : checks.focusOutOfView);
-                fault(place, signature, how + u"the focus, on %1, %2"_s.arg(focus == control ? u"it"_s : named(focus), where),
-                      under ? u"focus under the bar"_s : u"focus out of view"_s);
-            }
-        }
-        // A focus moved on to where the press meant (a field in error) may take the page along;
-        // one lost leaves the pressed control where the reader looks for it.
-        if (!meant && !lost.isEmpty() && control && control != focus && control->isVisible()) {
-            if (const QString where = placeOf(control, &under); !where.isEmpty()) {
-                ++checks.pressedOutOfView;
-                fault(place, signature, how + u"it %1"_s.arg(where), u"pressed out of view"_s);
-            }
-        }
-    }
-    // What a press brings up on a page it leaves standing answers it; a page it opens shows
-    // what it shows.
-    if (!effects.stood)
-        return;
-    // A page may keep a lasting answer where it belongs and say it again where the reader is.
-    QList<QWidget *> inView;
-    QList<std::pair<QWidget *, QString>> outOfView;
-    for (const QPointer<QWidget> &answer : effects.answers) {
-        if (!answer || !answer->isVisible())
-            continue;
-        if (const QString where = placeOf(answer, &under); !where.isEmpty())
-            outOfView.append({answer.data(), where});
-        else
-            inView << answer.data();
-    }
-    for (const auto &[answer, where] : std::as_const(outOfView)) {
-        if (saidElsewhere(answer, inView))
-            continue;
-        ++checks.answersOutOfView;
-        fault(place, signature, how + u"its answer %1 %2"_s.arg(named(answer), where), u"answer out of view"_s);
-    }
-    const bool answerShown = !inView.isEmpty();
-    // A refused form says so by its first field in error, or at the pressed control: one of its
-    // messages in view is enough when they are many.
-    QList<QWidget *> messages;
-    for (const QPointer<QWidget> &message : effects.messages) {
-        if (message && message->isVisible())
-            messages << message;
-    }
-    if (messages.isEmpty() || answerShown)
-        return;
-    QString firstWhere;
-    QWidget *first = nullptr;
-    for (QWidget *message : std::as_const(messages)) {
-        const QString where = placeOf(message, &under);
-        if (where.isEmpty())
-            return;
-        if (!first || message->mapTo(message->window(), QPoint(0, 0)).y() < first->mapTo(first->window(), QPoint(0, 0)).y()) {
-            first = message;
-            firstWhere = where;
-        }
-    }
-    ++checks.answersOutOfView;
-    fault(place, signature, how + u"none of its %1 field messages is in view; the first, %2, %3"_s.arg(messages.size()).arg(named(first), firstWhere),
-          u"answer out of view"_s);
+    for (const PlaceFault &found : m_observer.observe(place.name, scope, before, wayName(way) + u": "_s, effects))
+        fault(place, signature, found.what, found.kind);
 }
 
 void PressSweep::tryPaste(const SweepPlace &place, QWidget *input, const QString &signature)
 {
-    if (!multiLineInput(input))
-        return;
-    PlaceChecks &checks = m_checks[place.name];
-    ++checks.pastes;
-    if (const QString wrong = pasteNothing(input, m_settle); !wrong.isEmpty()) {
-        ++checks.pasteFaults;
-        fault(place, signature, wrong, u"paste"_s);
+    if (const std::optional<PlaceFault> found = m_observer.paste(place.name, input, [this] { return m_hand.settle(); }))
+        fault(place, signature, found->what, found->kind);
+}
+
+QString PressSweep::entryFor(const QWidget *input) const
+{
+    if (!qobject_cast<const QLineEdit *>(input))
+        return {};
+    const QString signature = controlSignature(input);
+    for (const auto &[pattern, text] : m_entries) {
+        if (pattern.match(signature).hasMatch())
+            return text;
     }
+    return {};
+}
+
+void PressSweep::fillBefore(const QList<Stop> &stops, const QString &signature)
+{
+    for (const Stop &stop : stops) {
+        if (stop.signature == signature)
+            return;
+        auto *input = qobject_cast<QLineEdit *>(stop.widget.data());
+        const QString entry = input ? entryFor(input) : QString();
+        if (entry.isEmpty() || input->text() == entry || !m_hand.focus(input))
+            continue;
+        PressHand::type(input, entry);
+        m_hand.settle();
+    }
+}
+
+QAbstractButton *PressSweep::acceptOf(QWidget *window) const
+{
+    auto *dialog = qobject_cast<KitDialog *>(window);
+    if (!dialog || !dialog->isVisible() || dialog->actions().size() != 2)
+        return nullptr;
+    for (QWidget *stop : tabStops({dialog})) {
+        if (keysOfItsOwn(stop) && entryFor(stop).isEmpty())
+            return nullptr;
+    }
+    return dialog->actions().last();
 }
 
 PressSweep::Scope PressSweep::open(const SweepPlace &place)
@@ -455,8 +194,10 @@ void PressSweep::sweep(const SweepPlace &place)
         return;
     }
     m_places << place.name;
-    m_seen->insert(kindOf(scope.first()));
-    QList<Stop> stops = walk(scope);
+    m_seen->insert(placeKind(scope.first()));
+    QList<Stop> stops = stopsOf(place, scope);
+    for (const Stop &stop : std::as_const(stops))
+        m_seen->insert(u"stop "_s + stop.kind);
     QHash<QString, int> ofKind;
     for (qsizetype at = 0; at < stops.size(); ++at) {
         if (++ofKind[stops.at(at).kind] > pressedOfAKind) {
@@ -473,43 +214,23 @@ void PressSweep::skipRoutes(const QStringList &routes)
         m_seen->insert(u"route "_s + route);
 }
 
-bool PressSweep::focus(QWidget *stop)
-{
-    waitActive(stop->window());
-    if (!stop->hasFocus())
-        stop->setFocus(Qt::TabFocusReason);
-    return stop->hasFocus();
-}
-
 QList<PressSweep::Stop> PressSweep::walk(const Scope &scope)
 {
     QList<Stop> stops;
-    QWidget *start = scope.first();
-    if (!start)
-        return stops;
     const auto inScope = [&scope](const QWidget *widget) {
-        return std::any_of(scope.cbegin(), scope.cend(),
-                           [widget](const QPointer<QWidget> &own) { return own && (own == widget || own->isAncestorOf(widget)); });
+        return std::any_of(scope.cbegin(), scope.cend(), [widget](const QPointer<QWidget> &own) { return holds(own, widget); });
     };
     const auto isRoot = [&scope](const QWidget *widget) {
         return std::any_of(scope.cbegin(), scope.cend(), [widget](const QPointer<QWidget> &own) { return own == widget; });
     };
-    // The stops of Tab as the keyboard meets them (the order Tab takes round the window), each
-    // once: a widget that hands its focus on stands for the one that takes it.
-    QSet<QWidget *> taken;
-    for (QWidget *widget : widgetsInReadingOrder(start->window())) {
-        if (!inScope(widget) || !widget->isVisible())
-            continue;
-        QWidget *taker = widget;
-        for (int depth = 0; taker->focusProxy() && depth < 32; ++depth)
-            taker = taker->focusProxy();
-        if (taken.contains(taker) || !(taker->focusPolicy() & Qt::TabFocus) || !taker->isEnabled())
-            continue;
-        taken.insert(taker);
+    for (QWidget *taker : tabStops(scope)) {
         // Like controls share their class, name, caption and the widgets they stand in: the
-        // cards of a list, the same action on each row of it.
+        // cards of a list, the same action on each row of it. A pager's buttons are each their
+        // own.
         const auto *button = qobject_cast<const QAbstractButton *>(taker);
         QString kind = u"%1 \"%2\" %3"_s.arg(classOf(taker), taker->objectName(), button ? button->text() : QString());
+        if (inPager(taker))
+            kind += u' ' + labelOf(taker);
         for (const QWidget *up = taker->parentWidget(); up && !isRoot(up) && inScope(up); up = up->parentWidget())
             kind += u" < "_s + classOf(up);
         stops.append({taker, named(taker), kind});
@@ -517,21 +238,33 @@ QList<PressSweep::Stop> PressSweep::walk(const Scope &scope)
     return stops;
 }
 
+QList<PressSweep::Stop> PressSweep::stopsOf(const SweepPlace &place, const Scope &scope)
+{
+    QList<Stop> stops = walk(scope);
+    if (!place.only.isEmpty())
+        stops.removeIf([&place](const Stop &stop) { return !place.only.contains(stop.kind); });
+    return stops;
+}
+
 QWidget *PressSweep::ready(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at)
 {
     const auto usable = [](const QWidget *widget) { return widget && widget->isVisible() && widget->isEnabled(); };
-    const bool scopeStands = std::all_of(scope.cbegin(), scope.cend(), [](const QPointer<QWidget> &own) { return own && own->isVisible(); });
+    const auto standing = [](const Scope &widgets) {
+        return std::all_of(widgets.cbegin(), widgets.cend(), [](const QPointer<QWidget> &own) { return own && own->isVisible(); });
+    };
+    const bool anew = std::exchange(m_openAnew, false);
+    const bool scopeStands = !anew && standing(scope);
     // A control the press left busy comes back once what it started has ended.
     if (scopeStands && stops.at(at).widget && !stops.at(at).widget->isEnabled())
-        m_settle();
+        m_hand.settle();
     if (scopeStands && usable(stops.at(at).widget))
         return stops.at(at).widget;
 
     // The place changed: opened anew (unless a press deeper down did so), its stops are found
-    // again, in the same order where they stand as they did, else by what they are.
+    // again, in the same order where they stand as they did, else by what they are. A part of a
+    // page is reached again by its press.
     const Scope &last = *place.opened;
-    const bool lastStands = last != scope && !last.isEmpty()
-        && std::all_of(last.cbegin(), last.cend(), [](const QPointer<QWidget> &own) { return own && own->isVisible(); });
+    const bool lastStands = !anew && place.only.isEmpty() && last != scope && !last.isEmpty() && standing(last);
     scope = lastStands ? last : open(place);
     if (scope.isEmpty() || !scope.first()) {
         // A dialog that asked once may not ask again (the edits it asked about are gone): what
@@ -542,7 +275,7 @@ QWidget *PressSweep::ready(const SweepPlace &place, Scope &scope, QList<Stop> &s
         stops.erase(stops.begin() + at + 1, stops.end());
         return nullptr;
     }
-    const QList<Stop> again = walk(scope);
+    const QList<Stop> again = stopsOf(place, scope);
     const bool sameShape = again.size() == stops.size()
         && std::equal(again.cbegin(), again.cend(), stops.cbegin(), [](const Stop &one, const Stop &other) {
                return one.widget && other.signature.startsWith(classOf(one.widget) + u' ');
@@ -567,221 +300,208 @@ QWidget *PressSweep::ready(const SweepPlace &place, Scope &scope, QList<Stop> &s
     return usable(stops.at(at).widget) ? stops.at(at).widget.data() : nullptr;
 }
 
+// One press of a stop, with what it was taken against.
+struct PressSweep::Pressed
+{
+    Effects effects;
+    QPointer<QWidget> control;
+    Scene before;
+    PressedPlace place;
+};
+
+bool PressSweep::pressStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, Way way,
+                           Pressed &pressed)
+{
+    QWidget *control = ready(place, scope, stops, at);
+    if (!control)
+        return false;
+    pressed.before = m_hand.scene();
+    pressed.place = pressedPlace(scope, control);
+    pressed.control = control;
+    pressed.effects = press(control, way);
+    if (pressed.effects.seen == QStringList{u"went"_s}) {
+        if (!(control = ready(place, scope, stops, at)))
+            return false;
+        pressed.place = pressedPlace(scope, control);
+        pressed.control = control;
+        pressed.effects = press(control, way);
+    }
+    checkPlace(place, scope, stops.at(at).signature, pressed.place, way, pressed.effects);
+    return true;
+}
+
 void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at)
 {
-    if (stops.at(at).widget && keysOfItsOwn(stops.at(at).widget) && !qobject_cast<QPlainTextEdit *>(stops.at(at).widget)
-        && !qobject_cast<QTextEdit *>(stops.at(at).widget))
+    const QWidget *met = stops.at(at).widget;
+    if (met && keysOfItsOwn(met) && entryFor(met).isEmpty() && !qobject_cast<const QPlainTextEdit *>(met)
+        && !qobject_cast<const QTextEdit *>(met))
         return;
     QWidget *control = ready(place, scope, stops, at);
-    if (control && keysOfItsOwn(control)) {
-        tryPaste(place, control, stops.at(at).signature);
-        return;
-    }
     if (!control)
         return;
-    const QString signature = stops.at(at).signature;
+    // An input with an entry is typed into, which is its press.
+    if (keysOfItsOwn(control)) {
+        Pressed typed;
+        if (entryFor(control).isEmpty())
+            tryPaste(place, control, stops.at(at).signature);
+        else if (pressStop(place, scope, stops, at, Way::Type, typed))
+            follow(place, stops.at(at), Way::Type, typed, scope);
+        return;
+    }
     const QString kind = classOf(control);
     const bool button = qobject_cast<QAbstractButton *>(control);
-
     // A button's click is its clicked signal; any other control's is what a click on it does.
     std::optional<Effects> click;
+    std::optional<Way> asked;
     if (!button) {
-        const Scene before = scene();
-        QPointer<QWidget> clicked(control);
-        click = press(control, Way::Click);
-        if (click->seen == QStringList{u"went"_s}) {
-            if (!(control = ready(place, scope, stops, at)))
-                return;
-            clicked = control;
-            click = press(control, Way::Click);
-        }
-        checkPlace(place, scope, signature, clicked, Way::Click, *click);
-        follow(place, stops.at(at), Way::Click, *click, before);
-        if (meets(click->seen).isEmpty())
+        Pressed clicked;
+        if (!pressStop(place, scope, stops, at, Way::Click, clicked))
             return;
+        if (asksQuestion(clicked.effects))
+            asked = Way::Click;
+        follow(place, stops.at(at), Way::Click, clicked, scope);
+        if (meets(clicked.effects.seen).isEmpty())
+            return;
+        click = clicked.effects;
     }
+    if (const std::optional<Way> keyAsked = pressKeys(place, scope, stops, at, kind, click ? &*click : nullptr); !asked)
+        asked = keyAsked;
+    // The same action on another row asks the same question.
+    if (asked && !std::exchange(m_answeredKinds[stops.at(at).kind], true))
+        answer(place, scope, stops, at, *asked);
+}
+
+std::optional<PressSweep::Way> PressSweep::pressKeys(const SweepPlace &place, Scope &scope, QList<Stop> &stops,
+                                                     qsizetype at, const QString &kind, const Effects *click)
+{
     SweepTally &tally = m_tally[kind];
     ++tally.stops;
+    std::optional<Way> asked;
     for (const Way way : {Way::Enter, Way::Space}) {
-        QWidget *now = ready(place, scope, stops, at);
-        if (!now)
-            return;
-        const Scene before = scene();
-        QPointer<QWidget> pressed(now);
-        Effects effects = press(now, way);
-        if (effects.seen == QStringList{u"went"_s}) {
-            if (!(now = ready(place, scope, stops, at)))
-                return;
-            pressed = now;
-            effects = press(now, way);
-        }
-        checkPlace(place, scope, signature, pressed, way, effects);
+        Pressed pressed;
+        if (!pressStop(place, scope, stops, at, way, pressed))
+            return asked;
+        const Effects &effects = pressed.effects;
+        const QPointer<QWidget> &now = pressed.control;
         QString wrong;
         if (effects.seen.contains(u"no focus"_s))
             wrong = u"it did not take the focus"_s;
-        else if (button && effects.clicked != 1)
+        else if (!click && effects.clicked != 1)
             wrong = u"clicked %1 times"_s.arg(effects.clicked);
-        else if (!button && meets(effects.seen) != meets(click->seen))
-            wrong = u"did [%1] where a click did [%2] (the focus on %3, the control %4)"_s.arg(effects.seen.join(u", "_s), click->seen.join(u", "_s), named(QApplication::focusWidget()), pressed ? (pressed->isVisible() ? u"shown"_s : u"hidden"_s) + (pressed->isEnabled() ? u", enabled"_s : u", disabled"_s) + u" in "_s + classOf(pressed->window()) : u"gone"_s);
+        else if (click && meets(effects.seen) != meets(click->seen))
+            wrong = u"did [%1] where a click did [%2] (the focus on %3, the control %4)"_s.arg(effects.seen.join(u", "_s), click->seen.join(u", "_s), named(QApplication::focusWidget()), now ? (now->isVisible() ? u"shown"_s : u"hidden"_s) + (now->isEnabled() ? u", enabled"_s : u", disabled"_s) + u" in "_s + classOf(now->window()) : u"gone"_s);
         if (!wrong.isEmpty()) {
-            fault(place, signature, wayName(int(way)) + u": "_s + wrong);
+            fault(place, stops.at(at).signature, wayName(way) + u": "_s + wrong);
             ++(way == Way::Enter ? tally.enterFaults : tally.spaceFaults);
         }
-        follow(place, stops.at(at), way, effects, before);
+        if (!asked && asksQuestion(effects))
+            asked = way;
+        follow(place, stops.at(at), way, pressed, scope);
     }
+    return asked;
 }
 
-PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
+bool PressSweep::asksQuestion(const Effects &effects) const
 {
-    Effects effects;
-    QPointer<QWidget> guard(stop);
-    const Scene before = scene();
-    auto *button = qobject_cast<QAbstractButton *>(stop);
-    // A click that takes the button away (a list built anew) ends its clicked signal before a
-    // spy connected late hears it; released comes just before it.
-    std::optional<QSignalSpy> clicked;
-    std::optional<QSignalSpy> released;
-    if (button) {
-        clicked.emplace(button, &QAbstractButton::clicked);
-        released.emplace(button, &QAbstractButton::released);
-    }
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    const QMetaObject *meta = stop->metaObject();
-    // A button's press is its click; what any other control does is read around it.
-    for (int i = 0; !button && i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && tellsOfAPress(method))
-            spies.push_back(std::make_unique<QSignalSpy>(stop, method));
-    }
-    const QStringList stateBefore = button ? QStringList() : readState(stop);
-    const bool wasShown = stop->isVisible();
-    const qsizetype outsideBefore = m_outside();
-    // What the press brings up to answer it: what it announces, and the lines it shows anew.
-    const QHash<QWidget *, QString> answersBefore = shownAnswerTexts();
-    QList<QPointer<QWidget>> announced;
-    const QMetaObject::Connection heard = QObject::connect(
-        &Announcements::instance(), &Announcements::announced, stop, [&announced](QWidget *widget, const QString &) { announced << widget; });
-    m_freshCovers.clear();
+    return std::any_of(effects.opened.cbegin(), effects.opened.cend(),
+                       [this](const QPointer<QWidget> &opened) { return opened && acceptOf(opened); });
+}
 
-    const bool focused = focus(stop);
-    // The focus leaving where it was may change the place (a search field searches).
-    if (!guard) {
-        effects.seen << u"went"_s;
-        QObject::disconnect(heard);
-        return effects;
-    }
-    if (!focused) {
-        effects.seen << u"no focus"_s;
-        QObject::disconnect(heard);
-        return effects;
-    }
-    // Down and up as the hand does; what the press took away gets no release, and a key let go
-    // reaches whatever holds the focus by then.
-    if (way == Way::Click) {
-        const auto [target, point] = clickPoint(stop);
-        const QPointer<QWidget> pressed(target);
-        QTest::mousePress(target, Qt::LeftButton, {}, point);
-        if (pressed)
-            QTest::mouseRelease(pressed, Qt::LeftButton, {}, point);
-    } else {
-        const Qt::Key key = way == Way::Enter ? Qt::Key_Return : Qt::Key_Space;
-        QTest::keyPress(stop, key);
-        if (QWidget *holder = guard ? guard.data() : QApplication::focusWidget())
-            QTest::keyRelease(holder, key);
-    }
-    effects.clicked = clicked ? int(clicked->size()) : 0;
-    if (button && !guard && effects.clicked == 0)
-        effects.clicked = int(released->size());
-    m_settle();
-    QObject::disconnect(heard);
-    // A menu or a list that drops down holds the keyboard until it closes.
-    effects.stood = stands(before) && !QApplication::activePopupWidget();
-    QSet<QWidget *> answering;
-    for (const QPointer<QWidget> &widget : std::as_const(announced)) {
-        if (!widget || !widget->isVisible() || !answersAPress(widget) || answering.contains(widget))
-            continue;
-        answering.insert(widget);
-        effects.answers << widget;
-        if (classOf(widget) == u"SnackBarHost"_s)
-            m_freshCovers << widget;
-    }
-    const QHash<QWidget *, QString> answersAfter = shownAnswerTexts();
-    for (auto shown = answersAfter.cbegin(); shown != answersAfter.cend(); ++shown) {
-        if (answersBefore.value(shown.key()) == shown.value() || answering.contains(shown.key()))
-            continue;
-        if (qobject_cast<TextBlock *>(shown.key()))
-            effects.messages << shown.key();
-        else
-            effects.answers << shown.key();
-    }
-
-    for (QWidget *window : Scene::shownWindows()) {
-        if (before.shows(window))
-            continue;
-        effects.seen << u"window "_s + classOf(window);
-        effects.opened << window;
-    }
-    if (QWidget *menu = QApplication::activePopupWidget())
-        effects.seen << u"menu "_s + classOf(menu);
-    if (m_overlayOpen && m_overlayOpen() != before.overlay)
-        effects.seen << u"overlay"_s;
-    for (const Scene::Top &top : before.tops) {
-        if (!top.navigator || (top.navigator->top() == top.page && top.navigator->depth() == top.depth))
-            continue;
-        QWidget *page = top.navigator->top();
-        effects.seen << u"page "_s + (page ? classOf(page) : u"none"_s);
-        if (page && top.navigator->depth() > top.depth) {
-            effects.opened << page;
-            if (!offersWayBack(page))
-                effects.bare << kindOf(page);
+void PressSweep::answer(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, Way way)
+{
+    QWidget *control = ready(place, scope, stops, at);
+    if (!control)
+        return;
+    const Scene before = m_hand.scene();
+    const PressedPlace taken = pressedPlace(scope, control);
+    const Effects asking = press(control, way);
+    QWidget *dialog = nullptr;
+    QAbstractButton *accept = nullptr;
+    for (const QPointer<QWidget> &opened : asking.opened) {
+        if (opened && (accept = acceptOf(opened))) {
+            dialog = opened;
+            break;
         }
     }
-    for (const auto &spy : spies) {
-        if (!spy->isEmpty())
-            effects.seen << u"signal %1 ×%2"_s.arg(QString::fromLatin1(spy->signal())).arg(spy->size());
+    if (accept) {
+        for (QWidget *input : tabStops({dialog})) {
+            if (keysOfItsOwn(input) && m_hand.focus(input))
+                PressHand::type(input, entryFor(input));
+        }
+        Effects answered = press(accept, Way::Enter, scope.isEmpty() ? nullptr : scope.first().data());
+        ++m_answered;
+        m_hand.restore(before);
+        answered.stood = m_hand.stands(before) && !scope.isEmpty() && scope.first();
+        if (answered.stood) {
+            activate(scope.first()->window());
+            m_hand.settle();
+            answered.shownMessages = shownFieldMessages();
+            const QString how = wayName(way) + u", its question answered: "_s;
+            for (const PlaceFault &found : m_observer.observeClosed(place.name, scope, taken, how, answered))
+                fault(place, stops.at(at).signature, found.what, found.kind);
+        }
     }
-    // Hidden by the press and left for deletion (a list drawn anew) is gone as well, however
-    // late the loop gets to deleting it.
-    if (!guard || (!guard->isVisible() && wasShown))
-        effects.seen << u"gone"_s;
-    else if (!button && readState(guard) != stateBefore)
-        effects.seen << u"state"_s;
-    if (const qsizetype asked = m_outside() - outsideBefore; asked > 0)
-        effects.seen << u"host ×%1"_s.arg(asked);
-    effects.seen.removeDuplicates();
-    effects.seen.sort();
-    return effects;
+    m_hand.restore(before);
+    // What the answer changed (a row deleted, an entry checked) shows in the place opened anew.
+    m_openAnew = true;
 }
 
-void PressSweep::follow(const SweepPlace &place, const Stop &opener, Way way, const Effects &effects, const Scene &before)
+void PressSweep::follow(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed, const Scope &scope)
 {
-    for (const QPointer<QWidget> &opened : effects.opened) {
+    followWindows(place, opener, way, pressed);
+    if (pressed.effects.stood)
+        followPart(place, opener, way, pressed, scope);
+    m_hand.restore(pressed.before);
+    // The dialog it opened closed: the keyboard is given back on the page, which stands as before.
+    if (!openedAWindow(pressed.effects) || !m_hand.stands(pressed.before) || scope.isEmpty() || !scope.first())
+        return;
+    Effects closed;
+    closed.stood = true;
+    // As the desktop does, the window under a dialog that closed is active again.
+    activate(scope.first()->window());
+    m_hand.settle();
+    closed.shownMessages = shownFieldMessages();
+    const QString how = wayName(way) + u", its dialog closed: "_s;
+    for (const PlaceFault &found : m_observer.observeClosed(place.name, scope, pressed.place, how, closed))
+        fault(place, opener.signature, found.what, found.kind);
+}
+
+void PressSweep::followWindows(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed)
+{
+    const Scene &before = pressed.before;
+    // A click presses the opener again, unless it is typed into.
+    const Way again = way == Way::Type ? Way::Type : Way::Click;
+    for (const QPointer<QWidget> &opened : pressed.effects.opened) {
         if (!opened || !opened->isVisible() || place.depth >= m_maxDepth)
             continue;
-        const QString kind = kindOf(opened);
+        const QString kind = placeKind(opened);
         const PageNavigator *navigator = PageNavigator::of(opened);
         const bool ownPlace = navigator && navigator->top() == opened && m_seen->contains(u"route "_s + navigator->topRoute());
         if (ownPlace || m_seen->contains(kind))
             continue;
         m_seen->insert(kind);
-        // The first time it is the one just opened; after that a click on the same control
+        // A question swept answers itself on the way: the page behind it changes.
+        const bool question = acceptOf(opened);
+        // The first time it is the one just opened; after that a press of the same control
         // opens it again, from where it stands or, once that went, from its place opened anew.
         auto first = std::make_shared<QPointer<QWidget>>(opened);
         SweepPlace inner;
-        inner.name = u"%1 › %2 (%3)"_s.arg(place.name, kind, wayName(int(way)));
+        inner.name = u"%1 › %2 (%3)"_s.arg(place.name, kind, wayName(way));
         inner.depth = place.depth + 1;
-        inner.open = [this, first, outer = place, opener, kind, before]() -> QList<QWidget *> {
+        inner.open = [this, first, outer = place, opener, kind, before, again]() -> QList<QWidget *> {
             if (QWidget *shown = first->data(); shown && shown->isVisible()) {
                 *first = nullptr;
                 return {shown};
             }
             *first = nullptr;
-            restore(before);
+            m_hand.restore(before);
             QPointer<QWidget> control = opener.widget;
             if (!control || !control->isVisible() || !control->isEnabled()) {
                 const Scope scope = open(outer);
+                const QList<Stop> stops = scope.isEmpty() || !scope.first() ? QList<Stop>() : stopsOf(outer, scope);
+                fillBefore(stops, opener.signature);
                 control = nullptr;
-                for (const Stop &stop : scope.isEmpty() || !scope.first() ? QList<Stop>() : walk(scope)) {
+                for (const Stop &stop : stops) {
                     if (stop.signature == opener.signature) {
                         control = stop.widget;
                         break;
@@ -790,49 +510,57 @@ void PressSweep::follow(const SweepPlace &place, const Stop &opener, Way way, co
             }
             if (!control)
                 return {};
-            const Effects again = press(control, Way::Click);
-            for (const QPointer<QWidget> &shown : again.opened) {
-                if (shown && kindOf(shown) == kind)
+            const Effects reopened = press(control, again);
+            for (const QPointer<QWidget> &shown : reopened.opened) {
+                if (shown && placeKind(shown) == kind)
                     return {shown};
             }
             return {};
         };
         sweep(inner);
+        if (question)
+            m_openAnew = true;
     }
-    restore(before);
 }
 
-void PressSweep::restore(const Scene &before)
+void PressSweep::followPart(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed, const Scope &scope)
 {
-    // Until nothing more closes (what closes may open something of its own), a few rounds at
-    // most.
-    bool closed = true;
-    for (int round = 0; round < 5 && closed && !stands(before); ++round) {
-        closed = false;
-        while (QWidget *menu = QApplication::activePopupWidget()) {
-            menu->close();
-            closed = true;
-        }
-        if (!before.overlay && m_overlayOpen && m_overlayOpen()) {
-            m_closeOverlay();
-            closed = true;
-        }
-        // Dialogs close; a window the place opened anew stays.
-        for (QWidget *window : Scene::shownWindows()) {
-            if (auto *dialog = qobject_cast<QDialog *>(window); dialog && !before.shows(window)) {
-                dialog->reject();
-                closed = true;
-            }
-        }
-        for (const Scene::Top &top : before.tops) {
-            while (top.navigator && top.navigator->depth() > top.depth && top.navigator->pop()) {
-            }
-            // A busy page stays until what it runs has ended.
-            if (top.navigator && top.navigator->depth() > top.depth)
-                closed = true;
-        }
-        m_settle();
+    QSet<QString> fresh;
+    bool part = false;
+    for (const Stop &stop : walk(scope)) {
+        if (!stop.widget || m_seen->contains(u"stop "_s + stop.kind))
+            continue;
+        fresh.insert(stop.kind);
+        part = part || keysOfItsOwn(stop.widget) || inPager(stop.widget);
     }
+    if (!part)
+        return;
+    SweepPlace inner;
+    inner.name = u"%1 › after %2 on %3"_s.arg(place.name, wayName(way), opener.signature);
+    inner.depth = place.depth;
+    inner.only = fresh;
+    // The first time it stands as the press left it; after that the page is opened anew, filled
+    // in up to the opener as before, and the opener pressed again.
+    auto first = std::make_shared<bool>(true);
+    inner.open = [this, first, outer = place, opener, way, before = pressed.before, shown = scope]() -> QList<QWidget *> {
+        if (std::exchange(*first, false))
+            return widgetsOf(shown);
+        m_hand.restore(before);
+        const Scope scope = open(outer);
+        if (scope.isEmpty() || !scope.first())
+            return {};
+        const QList<Stop> stops = stopsOf(outer, scope);
+        fillBefore(stops, opener.signature);
+        for (const Stop &stop : stops) {
+            if (stop.signature == opener.signature && stop.widget) {
+                press(stop.widget, way);
+                m_hand.restore(before);
+                return widgetsOf(scope);
+            }
+        }
+        return {};
+    };
+    sweep(inner);
 }
 
 } // namespace korvath::test

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "place_checks.h"
+#include "press_hand.h"
+
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -10,6 +15,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+
+class QAbstractButton;
 
 namespace korvath::test {
 
@@ -24,6 +33,10 @@ struct SweepPlace
     // The place as it was opened last (the sweep keeps it): a press deeper down may have opened
     // it anew.
     std::shared_ptr<QList<QPointer<QWidget>>> opened = std::make_shared<QList<QPointer<QWidget>>>();
+    // A part a press brought up on its page (a form's next step, a pager's buttons once another
+    // page shows): the kinds of its stops. The page is its scope; its other stops are the
+    // page's own and are not swept again.
+    QSet<QString> only;
 };
 
 // How the controls of one class answered over a sweep.
@@ -34,49 +47,30 @@ struct SweepTally
     int spaceFaults = 0;
 };
 
-// A control whose press is meant to take the focus where the keyboard's place rule would not
-// have it, and why.
-struct MeantFocus
-{
-    // A part of the control's name as the sweep names it.
-    QString control;
-    QString reason;
-};
-
-// What the presses on one place left, counted by press.
-struct PlaceChecks
-{
-    int presses = 0;
-    // The page stood and the focus was on nothing, the window, the app bar's back or menu, or a
-    // control that is no longer there or not of the page.
-    int focusLost = 0;
-    int focusOutOfView = 0;
-    int focusUnderBar = 0;
-    int pressedOutOfView = 0;
-    int answersOutOfView = 0;
-    // Pages a press pushed with no app bar holding a way back.
-    QStringList bare;
-    int pastes = 0;
-    int pasteFaults = 0;
-};
-
 // Goes over a place as a keyboard user does and presses each Tab stop a click acts on with Enter
 // and with Space, expecting what a click does: a button is clicked once by each key; any other
 // control does what a click on it does (the page, dialog or menu it opens, what it asks of the
 // host; else whether it changes at all, its state or what it emits), and one whose click does
 // nothing is not pressed. Text inputs, spin boxes and sliders are left out: their keys are their
-// own. In a run of like controls (a list's cards, the same action on each of its rows) the first
-// few are pressed. A press that opens a page or a dialog of a kind not seen yet sweeps that one
-// too, as deep as allowed. After every press the place is brought back as it stood: menus and
-// dialogs close, pushed pages leave, and a place that changed is opened anew, where the next
+// own; one given an entry (a contact, a one-time code) is typed into, which is its press. In a
+// run of like controls (a list's cards, the same action on each of its rows) the first few are
+// pressed; a pager's buttons are each their own. A press that opens a page or a dialog of a kind
+// not seen yet sweeps that one too, as deep as allowed; one that brings up a part of its page
+// with fields or a pager's buttons not met yet (a form's next step, the previous page once a
+// later one shows) sweeps that part, reached again by the same press. A question a press asks
+// that the sweep can answer (a confirmation; a code it has the entry for) is answered once for
+// each kind of control, as well as cancelled, and the place is opened anew after, since the
+// answer changed what it shows. After every press the place is brought back as it stood: menus
+// and dialogs close, pushed pages leave, and a place that changed is opened anew, where the next
 // stop is found again by what it is.
-// Riding on the same presses it checks the keyboard's place: after a press that leaves its page
-// standing the focus is on a visible, enabled control of the page (not on nothing, the window
-// or the app bar's back or menu) that lies whole in view and clear of what floats over the
-// pages; the pressed control, where it stands, and every answer the press brought up (a card
-// that is announced, a field's error line, a length limit's note) lie so too; every page a press
-// pushes has its app bar with a way back. On every multi-line input it meets it types, pastes a
-// clipboard that holds nothing, and expects what was typed to be kept.
+// Riding on the same presses it checks the keyboard's place (see place_checks.h): after a press
+// that leaves its page standing, and once a dialog it opened closed, the focus is on the pressed
+// control, its counterpart or a neighbour, a visible, enabled control of the page (not on
+// nothing, the window or the app bar's back or menu) that lies whole in view and clear of what
+// floats over the pages; the pressed control, where it stands, and every answer the press
+// brought up (a card that is announced, a field's error line, a length limit's note) lie so
+// too; every page a press pushes has its app bar with a way back. On every multi-line input it
+// meets it types, pastes a clipboard that holds nothing, and expects what was typed to be kept.
 class PressSweep
 {
 public:
@@ -89,7 +83,10 @@ public:
 
     // Something a place lays over itself that is no window (the shell's drawer): whether it is
     // open, and how it closes.
-    void setOverlay(std::function<bool()> open, std::function<void()> close);
+    void setOverlay(std::function<bool()> open, std::function<void()> close)
+    {
+        m_hand.setOverlay(std::move(open), std::move(close));
+    }
 
     // Pages at these routes are swept as places of their own: a press that opens one does not
     // sweep it.
@@ -97,8 +94,14 @@ public:
 
     // What floats over the pages of a window (the shell's bottom bar), and the window's own bar,
     // whose buttons are no place for the focus a press leaves.
-    void setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars);
-    void setMeantFocus(const QList<MeantFocus> &meant) { m_meant = meant; }
+    void setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars)
+    {
+        m_observer.setChrome(std::move(floating), std::move(appBars));
+    }
+
+    // What the sweep types, as a user fills a form, into a single-line input whose signature
+    // (class, the object names down to it and its label) the pattern matches.
+    void setEntries(QList<std::pair<QRegularExpression, QString>> entries) { m_entries = std::move(entries); }
 
     void sweep(const SweepPlace &place);
 
@@ -114,17 +117,19 @@ public:
     // first few are pressed, the rest are the same control again.
     int repeats() const { return m_repeats; }
     static constexpr int pressedOfAKind = 2;
+    // Questions answered (a confirmation accepted, a code sent).
+    int answered() const { return m_answered; }
     // The tally as lines of text.
     QString table() const;
     // By place.
-    const QMap<QString, PlaceChecks> &checks() const { return m_checks; }
+    const QMap<QString, PlaceChecks> &checks() const { return m_observer.checks(); }
     // The checks of the keyboard's place as lines of text, a place a line.
-    QString checkTable() const;
+    QString checkTable() const { return m_observer.table(); }
     // How many of the faults are of each kind of check (the press faults under "press").
     QMap<QString, int> faultKinds() const;
 
     // A control as the faults name it: class, object name, text or accessible name.
-    static QString named(const QWidget *widget);
+    static QString named(const QWidget *widget) { return controlName(widget); }
 
 private:
     struct Stop
@@ -134,62 +139,68 @@ private:
         // Its class, name, caption and the widgets it stands in: what like controls share.
         QString kind;
     };
-    struct Scene;
+    using Scene = PressHand::Scene;
     using Scope = QList<QPointer<QWidget>>;
-    enum class Way { Click, Enter, Space };
-    struct Effects
-    {
-        QStringList seen; // what changed, sorted
-        int clicked = 0;
-        QList<QPointer<QWidget>> opened; // pages and dialogs it brought up
-        // Every window, page and overlay stands as before.
-        bool stood = false;
-        // What it brought up that answers it, and the pages it pushed with no way back.
-        QList<QPointer<QWidget>> answers;
-        // Field messages it brought up (one of them in view is enough).
-        QList<QPointer<QWidget>> messages;
-        QStringList bare;
-    };
+    using Way = PressHand::Way;
+    using Effects = PressEffects;
+    // One press of a stop, with what it was taken against.
+    struct Pressed;
 
     QList<Stop> walk(const Scope &scope);
+    // The stops of the place: the page's, or those of its part.
+    QList<Stop> stopsOf(const SweepPlace &place, const Scope &scope);
     Scope open(const SweepPlace &place);
     void sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at);
+    // Presses with each key, as a click did (`click`: the click's effects for a control that
+    // is no button); the way that asked a question the sweep can answer, if one did.
+    std::optional<Way> pressKeys(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at,
+                                 const QString &kind, const Effects *click);
     // The stop at `at`, from the place as it stands or opened anew; null once it cannot be found.
     QWidget *ready(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at);
-    Effects press(QWidget *stop, Way way);
+    // Presses the stop at `at` one way, checks the keyboard's place and follows what it opened;
+    // false when the stop could not be found.
+    bool pressStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, Way way, Pressed &pressed);
+    // Presses the control one way (typing its entry into an input).
+    Effects press(QWidget *stop, Way way, QObject *context = nullptr);
     // Sweeps what a press opened that is new, then brings the place back.
-    void follow(const SweepPlace &place, const Stop &opener, Way way, const Effects &effects, const Scene &before);
-    Scene scene() const;
-    bool stands(const Scene &scene) const;
-    void restore(const Scene &before);
-    bool focus(QWidget *stop);
+    void follow(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed, const Scope &scope);
+    void followWindows(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed);
+    // Sweeps the part of the page a press brought up with fields or a pager's buttons not met
+    // yet.
+    void followPart(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed, const Scope &scope);
+    // The button that accepts a dialog the sweep can answer: a kit dialog with a cancel and one
+    // other action, each of whose inputs has an entry; else null.
+    QAbstractButton *acceptOf(QWidget *window) const;
+    bool asksQuestion(const Effects &effects) const;
+    // Answers the question a press of the stop asks, once, and checks the place after.
+    void answer(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, Way way);
     void fault(const SweepPlace &place, const QString &control, const QString &what, const QString &kind = {});
     // The keyboard's place and what answered, after a press of `control`.
-    void checkPlace(const SweepPlace &place, const Scope &scope, const QString &signature, QWidget *control, Way way,
-                    const Effects &effects);
+    void checkPlace(const SweepPlace &place, const Scope &scope, const QString &signature, const PressedPlace &before,
+                    Way way, const Effects &effects);
     void tryPaste(const SweepPlace &place, QWidget *input, const QString &signature);
-    QList<QWidget *> covers(const QWidget *widget) const;
-    // Where the widget lies out of view or under what floats; empty when whole in view.
-    QString placeOf(const QWidget *widget, bool *under) const;
+    // The entry for an input, when the sweep has one.
+    QString entryFor(const QWidget *input) const;
+    // Types their entries into the inputs of `stops` before the one with the signature, as a
+    // user fills a form before pressing on.
+    void fillBefore(const QList<Stop> &stops, const QString &signature);
 
-    std::function<bool()> m_settle;
-    std::function<qsizetype()> m_outside;
-    std::function<bool()> m_overlayOpen;
-    std::function<void()> m_closeOverlay;
-    std::function<QList<QWidget *>()> m_floating;
-    std::function<QList<QWidget *>()> m_appBars;
-    QList<MeantFocus> m_meant;
-    // Snack bars a press brought up: they cover what lies under them.
-    QList<QPointer<QWidget>> m_freshCovers;
+    PressHand m_hand;
     int m_maxDepth;
     std::shared_ptr<QSet<QString>> m_seen;
+    PlaceObserver m_observer;
+    QList<std::pair<QRegularExpression, QString>> m_entries;
     QStringList m_faults;
     QStringList m_faultKinds;
-    QMap<QString, PlaceChecks> m_checks;
     QMap<QString, SweepTally> m_tally;
     QStringList m_places;
     int m_lost = 0;
     int m_repeats = 0;
+    int m_answered = 0;
+    // The kinds of stop whose question was answered: like controls ask it again.
+    QHash<QString, bool> m_answeredKinds;
+    // An answer changed what the place shows: the next stop is found in the place opened anew.
+    bool m_openAnew = false;
 };
 
 } // namespace korvath::test

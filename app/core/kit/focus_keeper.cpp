@@ -102,6 +102,14 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
         m_waiting = false;
         return;
     }
+    // The window back (a dialog over it closed) with its page holding the focus for the control
+    // that went, or was disabled, while the window was away (rule 8).
+    if (now && now != m_area && now->isAncestorOf(m_area) && !insideArea(m_area, old) && m_focused
+        && (!m_focusedAlive || !m_focusedAlive->isVisible() || !m_focusedAlive->isEnabled())) {
+        m_forced = true;
+        QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
+        return;
+    }
     if (old && old == m_focused) {
         // Taken from a control that is hiding now (Qt hands it to the next in its own chain,
         // a page navigator to the page), going or let go, rather than moved on from a shown one
@@ -113,8 +121,9 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
         QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
         return;
     }
-    // The reader took the waiting focus on from where the page kept it (rule 5).
-    if (m_waiting && now && now->isVisible() && !now->isAncestorOf(m_area))
+    // The reader took the waiting focus on from where the page kept it (rule 5); a dialog over
+    // the page takes it only for as long as it stands.
+    if (m_waiting && now && now->isVisible() && !now->isAncestorOf(m_area) && now->window() == m_area->window())
         m_waiting = false;
 }
 

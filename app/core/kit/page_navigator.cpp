@@ -1,6 +1,7 @@
 #include "core/kit/page_navigator.h"
 
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -361,6 +362,20 @@ void PageNavigator::setBusy(QWidget *page, bool busy)
         if (entry.page == page)
             entry.busy = busy;
     }
+    // Once what the page does after its work is done (its controls enabled again or not).
+    if (!busy && m_parked && m_parkedOn == page)
+        QTimer::singleShot(0, this, [this, guard = QPointer<QWidget>(page)] { handOnParked(guard); });
+}
+
+void PageNavigator::handOnParked(QWidget *page)
+{
+    QWidget *control = m_parked;
+    if (!page || !control || m_parkedOn != page || isBusy(page) || windowFocus() != page || control->isEnabled()
+        || !control->isVisible())
+        return;
+    unpark();
+    if (QWidget *next = nextInReadingOrder(control, true); next && page->isAncestorOf(next))
+        giveFocusInView(next);
 }
 
 bool PageNavigator::isBusy(const QWidget *page) const
@@ -541,6 +556,7 @@ void PageNavigator::unpark()
 
 void PageNavigator::keptGone()
 {
+    QWidget *kept = m_kept;
     unwatchKept();
     // The window is back: Qt moves the focus itself, and focusNextPrevChild keeps it here.
     if (!m_leftWindow || window()->isActiveWindow())
@@ -548,8 +564,17 @@ void PageNavigator::keptGone()
     // While no window manager gives the window back (or before it does), the keys the window
     // receives go to what it keeps: the page takes that place, so Escape still leaves it.
     QWidget *page = top();
-    if (page && isVisible())
+    if (page && isVisible()) {
         page->setFocus(Qt::OtherFocusReason);
+        holdFor(kept, page);
+    }
+}
+
+void PageNavigator::holdFor(QWidget *control, QWidget *page)
+{
+    // Only disabled while the page works: it gets the focus back once enabled.
+    if (control && control != page && page->isAncestorOf(control) && control->isVisible() && !control->isEnabled())
+        park(control, page);
 }
 
 bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
@@ -574,10 +599,12 @@ bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
         unwatchKept();
         // What the window kept went while it was away (deleted, hidden or disabled): the page
         // takes the focus before Qt hands it to the window's first widget.
-        const QWidget *kept = window()->focusWidget();
+        QWidget *kept = window()->focusWidget();
         QWidget *page = top();
-        if (page && isVisible() && (!kept || !kept->isVisible() || !kept->isEnabled()))
+        if (page && isVisible() && (!kept || !kept->isVisible() || !kept->isEnabled())) {
             page->setFocus(Qt::ActiveWindowFocusReason);
+            holdFor(kept, page);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -120,6 +120,12 @@ private:
     // The page holds the focus for a control disabled while it works (see m_parked).
     void park(QWidget *control, QWidget *page);
     void unpark();
+    // The page takes the focus for a control the window kept while it was away: one only
+    // disabled is parked, to get it back once enabled.
+    void holdFor(QWidget *control, QWidget *page);
+    // The page is done with its work while the control it holds the focus for stays disabled
+    // for good (a command run once): the focus goes on to the control after it.
+    void handOnParked(QWidget *page);
     QCoro::Task<> askToLeave(QPointer<QWidget> page);
     // The question about a page with unsaved edits: true for "خروج بدون ذخیره".
     static QCoro::Task<bool> leaveQuestion(QWidget *page);

@@ -613,6 +613,12 @@ QCoro::Task<> SolarDateField::pick()
     self->m_picking = false;
     if (result == QDialog::Accepted && self->isEnabled())
         self->setText(value);
+    // The keyboard taken away as the sheet opened comes back to the field the sheet answered,
+    // from nowhere or from the page holding it meanwhile, unless the page gave it to another
+    // control.
+    const QWidget *holder = self->window()->focusWidget();
+    if (self->m_button->isVisible() && self->m_button->isEnabled() && (!holder || !(holder->focusPolicy() & Qt::TabFocus)))
+        self->m_button->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace korvath

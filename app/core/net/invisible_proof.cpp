@@ -318,6 +318,11 @@ QCoro::Task<QString> solveOnWorker(QString challenge, QString purpose)
 
 } // namespace
 
+int proofSearchesRunning()
+{
+    return proofWorkers()->activeThreadCount();
+}
+
 QString solveLoginProofSync(const QString &challenge, const QString &expectedPurpose)
 {
     return detail::solveProofSync(challenge, expectedPurpose, {});

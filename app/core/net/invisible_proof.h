@@ -22,6 +22,8 @@ QCoro::Task<QString> solveSubmissionDeleteProof(QString challenge, qint64 formId
 // ownerDigest: the upper-case hexadecimal SHA-256 of the installation owner id.
 QCoro::Task<QString> solveInstallationProof(QString challenge, QString ownerDigest);
 QCoro::Task<QString> solveNativePushProof(QString challenge, QString suffix);
+// How many of those searches run now: one under way is work the page still waits for.
+int proofSearchesRunning();
 
 namespace detail {
 

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void aNewPageHoldsTheFocusItself();
     void aControlDisabledWhileBusyGetsTheFocusBack_data();
     void aControlDisabledWhileBusyGetsTheFocusBack();
+    void aControlDisabledBehindADialogGetsTheFocusBack_data();
+    void aControlDisabledBehindADialogGetsTheFocusBack();
 };
 
 void PageNavigatorTest::pushPopAnnounceEveryChange()
@@ -738,10 +740,12 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack_data()
     QTest::newRow("nothing") << QString() << QStringLiteral("save");
     QTest::newRow("the reader moved the focus on") << QStringLiteral("moved") << QStringLiteral("name");
     QTest::newRow("the control hid") << QStringLiteral("hidden") << QStringLiteral("page");
+    QTest::newRow("the page done, the control off for good") << QStringLiteral("done") << QStringLiteral("back");
 }
 
 // The save button with the focus goes off while its page saves: the page holds the focus, and
-// gives it back to the button once it is on again, unless the focus moved on meanwhile.
+// gives it back to the button once it is on again, unless the focus moved on meanwhile; once
+// the page is done and the button stays off (a command run once), to the control after it.
 void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
 {
     QFETCH(QString, meanwhile);
@@ -757,6 +761,9 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
     auto *save = new QPushButton(QStringLiteral("ذخیره"));
     save->setObjectName(QStringLiteral("save"));
     column->addWidget(save);
+    auto *back = new QPushButton(QStringLiteral("بازگشت"));
+    back->setObjectName(QStringLiteral("back"));
+    column->addWidget(back);
     navigator.push(form);
     navigator.resize(300, 200);
     navigator.show();
@@ -764,19 +771,76 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
     KORVATH_TRY_COMPARE(QApplication::activeWindow(), &navigator);
     save->setFocus(Qt::TabFocusReason);
 
+    navigator.setBusy(form, true);
     save->setEnabled(false);
     QCOMPARE(QApplication::focusWidget(), form);
+    if (meanwhile == QStringLiteral("done")) {
+        navigator.setBusy(form, false);
+        KORVATH_TRY_VERIFY(QApplication::focusWidget() != form);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        return;
+    }
     if (meanwhile == QStringLiteral("moved"))
         name->setFocus(Qt::TabFocusReason);
     else if (meanwhile == QStringLiteral("hidden"))
         save->hide();
     QCoreApplication::processEvents();
+    // Done, as a page ends its work: its controls on again in the same turn.
     save->setEnabled(true);
+    navigator.setBusy(form, false);
     if (meanwhile == QStringLiteral("hidden"))
         save->show();
     QCoreApplication::processEvents();
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+}
+
+void PageNavigatorTest::aControlDisabledBehindADialogGetsTheFocusBack_data()
+{
+    // Whether the window is active again before the control is on again.
+    QTest::addColumn<bool>("backFirst");
+    QTest::newRow("on again after the window came back") << true;
+    QTest::newRow("on again before the window came back") << false;
+}
+
+// A dialog a button opened closed (a filter sheet dismissed), and the page goes busy before the
+// window is active again, its button off meanwhile: the page holds the focus for the button,
+// which gets it back once on again, whichever comes first.
+void PageNavigatorTest::aControlDisabledBehindADialogGetsTheFocusBack()
+{
+    QFETCH(bool, backFirst);
+    PageNavigator navigator;
+    navigator.setRoot(page(QStringLiteral("home")));
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    auto *filters = new QPushButton(QStringLiteral("فیلترها"));
+    column->addWidget(filters);
+    column->addWidget(new QPushButton(QStringLiteral("افزودن")));
+    navigator.push(form);
+    navigator.resize(300, 200);
+    navigator.show();
+    navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator, test::waitCapMs));
+    filters->setFocus(Qt::TabFocusReason);
+
+    QDialog sheet(&navigator);
+    sheet.show();
+    sheet.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet, test::waitCapMs));
+    sheet.reject();
+    QApplication::setActiveWindow(nullptr);
+    QVERIFY(!navigator.isActiveWindow());
+    filters->setEnabled(false);
+    QCoreApplication::processEvents();
+    if (backFirst) {
+        navigator.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&navigator, test::waitCapMs));
+        QVERIFY(QApplication::focusWidget() != filters);
+    }
+    filters->setEnabled(true);
+    navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator, test::waitCapMs));
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filters));
 }
 
 KORVATH_TEST_MAIN(PageNavigatorTest)

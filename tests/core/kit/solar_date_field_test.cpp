@@ -6,7 +6,9 @@
 #include "wait_until.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -15,6 +17,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace korvath;
+using namespace korvath::test;
 
 namespace {
 
@@ -441,6 +444,58 @@ private Q_SLOTS:
         QVERIFY(openSheet(field));
         press(u"solar-date-clear"_s);
         QCOMPARE(field->text(), QString());
+    }
+
+    // Opened from the keyboard, the sheet gives the keyboard back to the field's button however
+    // it closes, in the window active again as the desktop makes it: from nowhere, or from the
+    // page that held it meanwhile; not to another control.
+    void theKeyboardComesBackToTheField_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<bool>("pageHolds");
+        QTest::newRow("dismissed") << QString() << false;
+        QTest::newRow("a date chosen") << u"solar-date-confirm"_s << false;
+        QTest::newRow("the date cleared") << u"solar-date-clear"_s << false;
+        QTest::newRow("dismissed, the page holding the focus") << QString() << true;
+        QTest::newRow("a date chosen, the page holding the focus") << u"solar-date-confirm"_s << true;
+    }
+
+    void theKeyboardComesBackToTheField()
+    {
+        QFETCH(QString, closing);
+        QFETCH(bool, pageHolds);
+        // A control before it in the window's chain, where Qt would put a focus given to none,
+        // on a page that takes the focus on a click only.
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(480, 900);
+        auto *page = new QWidget(m_window.get());
+        page->setGeometry(0, 0, 480, 900);
+        page->setFocusPolicy(Qt::ClickFocus);
+        new QLineEdit(page);
+        auto *field = new SolarDateField(label, {}, page);
+        field->setGeometry(0, 100, 440, 60);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), waitCapMs));
+        field->button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field->button(), Qt::Key_Space);
+        pumpWithDeletes();
+        QDialog *sheet = visibleDialog(u"solar-date-sheet"_s);
+        QVERIFY(sheet);
+        if (pageHolds)
+            page->setFocus(Qt::OtherFocusReason);
+        if (closing.isEmpty())
+            sheet->reject();
+        else
+            press(closing);
+        QVERIFY(waitUntil([this] {
+            pumpWithDeletes();
+            return !visibleDialog(u"solar-date-sheet"_s);
+        }));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), waitCapMs));
+        pumpWithDeletes();
+        QVERIFY2(QApplication::focusWidget() == field->button(),
+                 qPrintable(u"the focus is on "_s + (QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : u"nothing"_s)));
     }
 
     void disabledFieldDoesNotOpen()

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "place_checks.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace korvath {
+class PageNavigator;
+}
+
+namespace korvath::test {
+
+// How the press sweep presses a control, as the hand does (a click, Enter, Space, or typing into
+// an input), and reads what the press did: the windows, menus and pages it opened, what it
+// asked of the host, what it changed or emitted, what it announced and the field messages it
+// brought up. It takes the scene before a press and brings it back after: menus and dialogs
+// close, pushed pages leave.
+class PressHand
+{
+public:
+    enum class Way { Click, Enter, Space, Type };
+
+    // The windows shown, the page on top of every navigator and the overlay, taken before a
+    // press.
+    struct Scene
+    {
+        struct Top
+        {
+            QPointer<PageNavigator> navigator;
+            QPointer<QWidget> page;
+            int depth = 0;
+        };
+        QList<QPointer<QWidget>> windows;
+        QList<Top> tops;
+        bool overlay = false;
+
+        static QList<QWidget *> shownWindows();
+        bool shows(const QWidget *window) const;
+    };
+
+    // settle: waits until what a press started has ended; outside: how many calls the client
+    // made outside the window so far (the host's).
+    PressHand(std::function<bool()> settle, std::function<qsizetype()> outside);
+
+    // Something a place lays over itself that is no window (the shell's drawer): whether it is
+    // open, and how it closes.
+    void setOverlay(std::function<bool()> open, std::function<void()> close);
+
+    Scene scene() const;
+    // Whether every window and page of the scene stands as it did, and nothing more is shown.
+    bool stands(const Scene &before) const;
+    // Brings the scene back: menus and dialogs close, pushed pages leave, the overlay closes.
+    void restore(const Scene &before);
+    bool settle() const { return m_settle(); }
+
+    // Gives the control the keyboard, in its window made active; whether it took it.
+    bool focus(QWidget *stop);
+    // Presses the control one way and waits until what it started has ended. What it announces
+    // is heard while `context` lives (the control itself when none); `typed` is what typing
+    // types.
+    PressEffects press(QWidget *stop, Way way, QObject *context = nullptr, const QString &typed = {});
+    // Types into the input, as the hand does: what was there goes first.
+    static void type(QWidget *input, const QString &text);
+
+private:
+    struct Listening;
+    static void act(QWidget *stop, Way way, const QPointer<QWidget> &guard, const QString &typed);
+    void readEffects(PressEffects &effects, const Listening &listening, const Scene &before) const;
+
+    std::function<bool()> m_settle;
+    std::function<qsizetype()> m_outside;
+    std::function<bool()> m_overlayOpen;
+    std::function<void()> m_closeOverlay;
+};
+
+// Controls whose keys are their own (typing, stepping a value): a click on them picks a place or
+// a value, it does not press them.
+bool keysOfItsOwn(const QWidget *widget);
+// What a page or dialog is, for sweeping each once: its class and, for a page, the route it was
+// opened at (numbers left out, so that one article stands for all).
+QString placeKind(const QWidget *opened);
+QString wayName(PressHand::Way way);
+// Makes the window active, as the desktop does for the window under a dialog that closed.
+void activate(QWidget *window);
+
+} // namespace korvath::test
