@@ -1,6 +1,7 @@
 #include "account/account_text_field.h"
 
 #include "core/kit/field_icon.h"
+#include "core/kit/field_message.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/length_limit.h"
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 AccountTextField::AccountTextField(const QString &label, QWidget *parent)
     : QWidget(parent), m_label(label), m_labelBlock(new TextBlock(label)), m_edit(new QLineEdit),
-      m_errorBlock(new TextBlock), m_limit(new LengthLimit(m_edit, 0))
+      m_errorBlock(fieldMessageLine()), m_limit(new LengthLimit(m_edit, 0))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(this);
@@ -37,11 +38,6 @@ AccountTextField::AccountTextField(const QString &label, QWidget *parent)
     m_row->addWidget(m_edit, 1);
     column->addLayout(m_row);
 
-    TextStyle errorStyle = currentTheme().bodySmall;
-    errorStyle.size = 12;
-    m_errorBlock->setTextStyle(errorStyle);
-    m_errorBlock->setColor([](const Theme &theme) { return theme.colors.error; });
-    m_errorBlock->hide();
     column->addWidget(m_errorBlock);
     column->addWidget(m_limit->note());
 

@@ -10,6 +10,7 @@
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/field_message.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
@@ -190,7 +191,7 @@ void AdminNotificationsPage::addAudience(QVBoxLayout *column)
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(6);
     fieldColumn->addWidget(recipient);
-    m_recipientMessage = fieldMessageBlock();
+    m_recipientMessage = fieldMessageLine();
     fieldColumn->addWidget(m_recipientMessage);
     column->addWidget(field);
 }

@@ -6,6 +6,7 @@
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/field_message.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
@@ -36,7 +37,7 @@ ContentCollection::ContentCollection(PortalClient *client, ContentField field, V
     m_add = add;
     connect(add, &QAbstractButton::clicked, this, [this] { edit(std::nullopt); });
     column->addWidget(add);
-    m_errorBlock = fieldMessageBlock();
+    m_errorBlock = fieldMessageLine();
     column->addWidget(m_errorBlock);
     rebuild();
 }

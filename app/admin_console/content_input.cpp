@@ -8,6 +8,7 @@
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/field_message.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/selection_option.h"
@@ -28,17 +29,6 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
-
-TextBlock *fieldMessageBlock(QWidget *parent)
-{
-    auto *block = new TextBlock(QString(), parent);
-    TextStyle style = currentTheme().bodySmall;
-    style.size = 12;
-    block->setTextStyle(style);
-    block->setColor([](const Theme &theme) { return theme.colors.error; });
-    block->hide();
-    return block;
-}
 
 QDateTime ContentInput::lastSelectableDate()
 {
@@ -138,7 +128,7 @@ void ContentInput::build()
     } else {
         buildText();
     }
-    m_errorBlock = fieldMessageBlock(this);
+    m_errorBlock = fieldMessageLine(this);
     m_column->addWidget(m_errorBlock);
 }
 

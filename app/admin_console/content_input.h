@@ -29,9 +29,6 @@ class SelectionOption;
 class SolarDateField;
 class TextBlock;
 
-// A field's message line: small, in the error colour, hidden until it has something to say.
-TextBlock *fieldMessageBlock(QWidget *parent = nullptr);
-
 // One input of a dynamic form, chosen by its field's kind, over the page's value map. It
 // writes into the map in place: typing and rich-text edits silently, every other change
 // through change(), which also reports it (onChanged). The input is active only while the

@@ -2,6 +2,7 @@
 
 #include "core/kit/busy_button_label.h"
 #include "core/kit/chip.h"
+#include "core/kit/field_message.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/focus.h"
 #include "core/kit/leading_text.h"
@@ -101,17 +102,6 @@ public:
         text->setColor([](const Theme &theme) { return theme.colors.onErrorContainer; });
     }
 };
-
-TextBlock *fieldMessageBlock()
-{
-    auto *message = new TextBlock;
-    TextStyle style = currentTheme().bodySmall;
-    style.size = 12;
-    message->setTextStyle(style);
-    message->setColor([](const Theme &theme) { return theme.colors.error; });
-    message->hide();
-    return message;
-}
 
 } // namespace
 
@@ -383,7 +373,7 @@ QWidget *NativeContactForm::buildChoice(FieldView &view)
         });
     }
     column->addWidget(chipsBox);
-    view.message = fieldMessageBlock();
+    view.message = fieldMessageLine();
     column->addWidget(view.message);
     return box;
 }
@@ -406,7 +396,7 @@ QWidget *NativeContactForm::buildSwitch(FieldView &view)
     const qint64 id = idOf(view.field);
     connect(view.toggle, &QAbstractButton::clicked, this,
             [this, id](bool on) { choose(id, on ? u"true"_s : u"false"_s); });
-    view.message = fieldMessageBlock();
+    view.message = fieldMessageLine();
     column->addWidget(view.message);
     return box;
 }

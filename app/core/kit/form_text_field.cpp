@@ -1,5 +1,6 @@
 #include "core/kit/form_text_field.h"
 
+#include "core/kit/field_message.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/length_limit.h"
 #include "core/kit/paste_guard.h"
@@ -49,7 +50,7 @@ private:
 } // namespace
 
 FormTextField::FormTextField(const QString &label, int lines, QWidget *parent)
-    : QWidget(parent), m_label(label), m_labelBlock(new TextBlock(label, this)), m_errorBlock(new TextBlock(QString(), this))
+    : QWidget(parent), m_label(label), m_labelBlock(new TextBlock(label, this)), m_errorBlock(fieldMessageLine(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(this);
@@ -75,11 +76,6 @@ FormTextField::FormTextField(const QString &label, int lines, QWidget *parent)
     m_limit = new LengthLimit(input(), 0);
     connect(m_limit, &LengthLimit::changed, this, &FormTextField::textChanged);
 
-    TextStyle errorStyle = currentTheme().bodySmall;
-    errorStyle.size = 12;
-    m_errorBlock->setTextStyle(errorStyle);
-    m_errorBlock->setColor([](const Theme &theme) { return theme.colors.error; });
-    m_errorBlock->hide();
     column->addWidget(m_errorBlock);
     column->addWidget(m_limit->note());
 }
