@@ -1,7 +1,7 @@
 // Where the keyboard goes when a press makes anew the list or the form it stood in, in the shell
-// as the client runs over the stand-in: another page of the news archive opens at its top with
-// the focus on its first article, whichever button of the pager was pressed, by a key or by the
-// pointer; a row's action that reads its console list again leaves the focus on the same row's
+// as the client runs over the stand-in: another page of the news archive, the videos or the
+// short news opens at its top with the focus on its first item, whichever button of the pager
+// was pressed, by a key or by the pointer; a row's action that reads its console list again leaves the focus on the same row's
 // control or, the row gone, on the control that now stands in its place; the password step a
 // typed code opened starts at its first field, not at the app bar. Each lands in view and clear
 // of the bottom bar, marked where a key put it there.
@@ -11,6 +11,7 @@
 #include "admin_console/admin_routes.h"
 #include "core/kit/card_button.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/data_section.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/kit_buttons.h"
@@ -20,18 +21,25 @@
 #include "core/state/motion.h"
 #include "news/news_page.h"
 #include "news/news_story_card.h"
+#include "news/video_page.h"
+#include "shell/portal_tab.h"
+#include "vantra/vantra_archive_page.h"
+#include "vantra/vantra_news_card.h"
 
 #include "await_task.h"
 #include "pressed_shell.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 
 using namespace korvath;
@@ -70,6 +78,52 @@ void pressAs(QWidget *control, const QString &input)
         PressedShell::press(control, input == u"Enter"_s ? Qt::Key_Return : Qt::Key_Space);
 }
 
+// A paged list of the client, as a reader reaches it.
+struct PagedList
+{
+    QWidget *page = nullptr;
+    // Asks for a page, counted from 1, as the program does.
+    std::function<void(int)> goTo;
+    // The first item of the page shown; null while none is.
+    std::function<QWidget *()> firstItem;
+};
+
+// The page row the page shows now.
+NewsPagination *shownPager(QWidget *page)
+{
+    for (NewsPagination *pager : page->findChildren<NewsPagination *>()) {
+        if (pager->isVisible())
+            return pager;
+    }
+    return nullptr;
+}
+
+// The list a widget scrolls in.
+QScrollArea *listAround(QWidget *widget)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(up))
+            return area;
+    }
+    return nullptr;
+}
+
+// Three pages of short news: the demo's items told again under ids of their own, published.
+void fillShortNewsArchive(devserver::DevVantra &vantra)
+{
+    const QJsonArray sample = vantra.items();
+    if (sample.isEmpty() || sample.size() > 40)
+        return;
+    QJsonArray items;
+    for (int i = 0; i < 45; ++i) {
+        QJsonObject item = sample.at(i % sample.size()).toObject();
+        item.insert(u"id"_s, 1000 + i);
+        item.insert(u"status"_s, 2);
+        items.append(item);
+    }
+    vantra.setItems(items);
+}
+
 // Whether the row's card says the comment's state is this.
 bool cardSays(QWidget *card, const QString &state)
 {
@@ -101,8 +155,8 @@ private Q_SLOTS:
     }
     void cleanup() { m_shell->close(); }
 
-    void anArchivePageOpensAtItsFirstArticle_data();
-    void anArchivePageOpensAtItsFirstArticle();
+    void aPageOfAListOpensAtItsFirstItem_data();
+    void aPageOfAListOpensAtItsFirstItem();
     void aCommentDecidedKeepsTheFocusOnItsCard_data();
     void aCommentDecidedKeepsTheFocusOnItsCard();
     void aSessionEndedHandsTheFocusToTheNextRow_data();
@@ -119,6 +173,61 @@ private:
             shell->contentNavigator()->push(adminPageMaker(route)(client, route), route);
             return true;
         });
+    }
+
+    // The list as a reader opens it, once it has shown its first page.
+    std::optional<PagedList> openPagedList(const QString &list)
+    {
+        PortalClient *client = m_shell->fixture().client.get();
+        if (list == u"news archive"_s) {
+            auto *news = qobject_cast<NewsPage *>(m_shell->open([client](PortalShell *shell) {
+                shell->contentNavigator()->push(new NewsPage(client, std::nullopt, true), u"/news"_s);
+                return true;
+            }));
+            if (!news)
+                return std::nullopt;
+            return PagedList{news, [news](int page) { news->goToPage(page); }, [news]() -> QWidget * {
+                if (news->isRefreshing())
+                    return nullptr;
+                for (QWidget *widget : widgetsInReadingOrder(news->window())) {
+                    auto *card = qobject_cast<NewsStoryCard *>(widget);
+                    if (card && card->isVisible() && news->content()->isAncestorOf(card))
+                        return card->card();
+                }
+                return nullptr;
+            }};
+        }
+        if (list == u"videos"_s) {
+            QWidget *tab = m_shell->open([](PortalShell *shell) {
+                shell->changeTab(PortalTab::Videos);
+                return true;
+            }, false);
+            auto *videos = qobject_cast<VideoPage *>(tab);
+            if (!videos && tab)
+                videos = tab->findChild<VideoPage *>();
+            if (!videos)
+                return std::nullopt;
+            return PagedList{videos, [videos](int page) { videos->moveTo(page); }, [videos]() -> QWidget * {
+                return videos->catalog()->phase() == DataSection::Phase::Loaded ? videos->cards().value(0) : nullptr;
+            }};
+        }
+        fillShortNewsArchive(m_shell->shortNews());
+        auto *archive = qobject_cast<VantraArchivePage *>(m_shell->open([client](PortalShell *shell) {
+            shell->contentNavigator()->push(new VantraArchivePage(client), u"/vantra-vesk"_s);
+            return true;
+        }));
+        if (!archive)
+            return std::nullopt;
+        return PagedList{archive, [archive](int page) { archive->move(page - 1); }, [archive]() -> QWidget * {
+            if (archive->state() != VantraArchivePage::State::Loaded)
+                return nullptr;
+            for (QWidget *widget : widgetsInReadingOrder(archive->window())) {
+                auto *card = qobject_cast<VantraNewsCard *>(widget);
+                if (card && card->isVisible() && archive->isAncestorOf(card))
+                    return card;
+            }
+            return nullptr;
+        }};
     }
 
     // Answers the question now shown from the keyboard, by its button that says `confirm`; the
@@ -142,62 +251,55 @@ private:
     std::optional<PressedShell> m_shell;
 };
 
-void PlaceAfterARebuildTest::anArchivePageOpensAtItsFirstArticle_data()
+void PlaceAfterARebuildTest::aPageOfAListOpensAtItsFirstItem_data()
 {
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("pressed");
     QTest::addColumn<QString>("input");
-    for (const char *input : {"Enter", "Space", "click"}) {
-        QTest::addRow("the next page, %s", input) << u"next"_s << QString::fromLatin1(input);
-        QTest::addRow("the previous page, %s", input) << u"previous"_s << QString::fromLatin1(input);
-        QTest::addRow("page 2, %s", input) << u"2"_s << QString::fromLatin1(input);
+    for (const char *list : {"news archive", "videos", "short news archive"}) {
+        for (const char *input : {"Enter", "Space", "click"}) {
+            QTest::addRow("%s, the next page, %s", list, input) << QString::fromLatin1(list) << u"next"_s << QString::fromLatin1(input);
+            QTest::addRow("%s, the previous page, %s", list, input) << QString::fromLatin1(list) << u"previous"_s << QString::fromLatin1(input);
+            QTest::addRow("%s, page 2, %s", list, input) << QString::fromLatin1(list) << u"2"_s << QString::fromLatin1(input);
+        }
     }
 }
 
-// Every way to another page ends alike: the list from its top, the keyboard on the first
-// article, whether the pager's button stays (the next and previous ones) or becomes the current
-// page (a number).
-void PlaceAfterARebuildTest::anArchivePageOpensAtItsFirstArticle()
+// Every way to another page ends alike: the list from its top, the keyboard on the new page's
+// first item, whether the pager's button stays (the next and previous ones) or becomes the
+// current page (a number), and whether the list is kept (the news archive, the videos) or comes
+// anew with each page (the short news).
+void PlaceAfterARebuildTest::aPageOfAListOpensAtItsFirstItem()
 {
+    QFETCH(QString, list);
     QFETCH(QString, pressed);
     QFETCH(QString, input);
-    PortalClient *client = m_shell->fixture().client.get();
-    auto *news = qobject_cast<NewsPage *>(m_shell->open([client](PortalShell *shell) {
-        shell->contentNavigator()->push(new NewsPage(client, std::nullopt, true), u"/news"_s);
-        return true;
-    }));
-    QVERIFY(news);
-    QVERIFY(waitUntil([news] { return news->pagination() != nullptr; }));
-    QVERIFY2(news->pagination()->totalPages() >= 3, "the archive has too few pages");
+    const std::optional<PagedList> paged = openPagedList(list);
+    QVERIFY2(paged, "the list never showed");
+    QVERIFY(waitUntil([&] { return shownPager(paged->page) != nullptr; }));
+    QVERIFY2(shownPager(paged->page)->totalPages() >= 3, "the list has too few pages");
     if (pressed == u"previous"_s) {
-        news->goToPage(3);
-        QVERIFY(waitUntil([&] { return m_shell->calm() && news->pagination() && news->pagination()->currentPage() == 3; }));
+        paged->goTo(3);
+        QVERIFY(waitUntil([&] { return m_shell->calm() && shownPager(paged->page) && shownPager(paged->page)->currentPage() == 3; }));
     }
-    const int from = news->currentPage();
+    NewsPagination *pager = shownPager(paged->page);
+    const int from = pager->currentPage();
     const int to = pressed == u"next"_s ? from + 1 : pressed == u"previous"_s ? from - 1 : 2;
-    NewsPagination *pager = news->pagination();
     QAbstractButton *control = pressed == u"next"_s       ? pager->nextButton()
                                : pressed == u"previous"_s ? pager->previousButton()
                                                           : pager->pageButton(2);
     QVERIFY(control && control->isEnabled());
     bringIntoView(control);
     settleLayouts();
-    QVERIFY2(news->scrollArea()->verticalScrollBar()->value() > 0, "the pager stands at the list's top");
+    QVERIFY2(listAround(pager)->verticalScrollBar()->value() > 0, "the pager stands at the list's top");
     pressAs(control, input);
-    const QString fault = m_shell->landingFault([news, to]() -> QWidget * {
-        if (!news->pagination() || news->pagination()->currentPage() != to || news->isRefreshing())
-            return nullptr;
-        NewsStoryCard *first = nullptr;
-        for (QWidget *widget : widgetsInReadingOrder(news->window())) {
-            if (auto *card = qobject_cast<NewsStoryCard *>(widget); card && card->isVisible() && news->content()->isAncestorOf(card)) {
-                first = card;
-                break;
-            }
-        }
-        return first ? first->card() : nullptr;
+    const QString fault = m_shell->landingFault([&]() -> QWidget * {
+        NewsPagination *shown = shownPager(paged->page);
+        return shown && shown->currentPage() == to ? paged->firstItem() : nullptr;
     }, input != u"click"_s);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    // From its top: nothing of the list above the first article is scrolled away.
-    QCOMPARE(news->scrollArea()->verticalScrollBar()->value(), 0);
+    // From its top: nothing of the list above the first item is scrolled away.
+    QCOMPARE(listAround(shownPager(paged->page))->verticalScrollBar()->value(), 0);
 }
 
 void PlaceAfterARebuildTest::aCommentDecidedKeepsTheFocusOnItsCard_data()

@@ -208,8 +208,25 @@ void FocusKeeper::holdForBackgroundWindow()
         first->setFocus(Qt::OtherFocusReason);
 }
 
+FocusKeeper *FocusKeeper::of(const QWidget *area)
+{
+    return area ? area->findChild<FocusKeeper *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void FocusKeeper::showNextAnew(std::function<QWidget *()> first)
+{
+    m_nextFirst = std::move(first);
+    m_nextAnew = true;
+}
+
 void FocusKeeper::settle(QWidget *counterpart)
 {
+    if (std::exchange(m_nextAnew, false)) {
+        // The area calls settle() once it shows what it settles on: its first field is there.
+        const std::function<QWidget *()> first = std::exchange(m_nextFirst, nullptr);
+        settleAnew(first ? first() : nullptr);
+        return;
+    }
     QCoreApplication::postEvent(this, new SettleEvent(m_loads, counterpart, false), Qt::LowEventPriority);
 }
 
