@@ -101,6 +101,9 @@ private:
     void track(QWidget *control);
     // Waits for the disabled control to be enabled or hidden (rule 8).
     void awaitEnabled(QWidget *control);
+    // Whether the focus waits, its page working, for the control in its place to be enabled
+    // (rule 8).
+    bool heldWhileWorking();
 
     QPointer<QWidget> m_area;
     // The control that has the focus in the area; the raw pointer still matches while it is

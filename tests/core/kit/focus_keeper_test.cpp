@@ -121,6 +121,9 @@ void FocusKeeperTest::focusLandsOnAShownControl_data()
     // parked it there or the page took it first (a write), and it comes back once enabled.
     QTest::newRow("disabled, parked on the page, enabled") << u"disable"_s << u"first"_s << true;
     QTest::newRow("the page took it, disabled, enabled") << u"page then disable"_s << u"first"_s << true;
+    // Hidden for good while its page still works (a contact checked takes its check away): the
+    // control now in its place, once the page has enabled it.
+    QTest::newRow("disabled, hidden while the page works, the rest enabled") << u"disable, hide"_s << u"other"_s << true;
 }
 
 void FocusKeeperTest::focusLandsOnAShownControl()
@@ -189,6 +192,23 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         }
         QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
         open->setEnabled(true);
+    } else if (change == u"disable, hide") {
+        const auto heard = [] {
+            for (int turn = 0; turn < 3; ++turn) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+        };
+        KeeperStage::openOf(first)->setEnabled(false);
+        stage.other->setEnabled(false);
+        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
+        heard();
+        first->hide();
+        // What the keeper heard is done, and the page still holds the focus: nothing in the
+        // area takes it yet, and what stands after the area is no place for it.
+        heard();
+        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
+        stage.other->setEnabled(true);
     } else if (change == u"push") {
         pushed = new QWidget;
         pushed->setFocusPolicy(Qt::StrongFocus);
