@@ -3,9 +3,12 @@
 // short news opens at its top with the focus on its first item, whichever button of the pager
 // was pressed, by a key or by the pointer; a row's action that reads its console list again leaves the focus on the same row's
 // control or, the row gone, on the control that now stands in its place; the password step a
-// typed code opened starts at its first field, not at the app bar. Each lands in view and clear
-// of the bottom bar, marked where a key put it there.
+// typed code opened starts at its first field, not at the app bar; the profile's check of a
+// contact opens its code dialog in the code's field and, the contact verified, leaves the focus
+// on what stands where its button stood. Each lands in view and clear of the bottom bar, marked
+// where a key put it there.
 #include "account/account_text_field.h"
+#include "account/profile_page.h"
 #include "account/registration_page.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/admin_routes.h"
@@ -13,6 +16,7 @@
 #include "core/kit/card_surface.h"
 #include "core/kit/data_section.h"
 #include "core/kit/focus_in_view.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/news_pagination.h"
@@ -28,12 +32,15 @@
 
 #include "await_task.h"
 #include "pressed_shell.h"
+#include "sample_accounts.h"
+#include "sample_api.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -163,6 +170,8 @@ private Q_SLOTS:
     void aSessionEndedHandsTheFocusToTheNextRow();
     void aStepOpenedStartsAtItsFirstField_data();
     void aStepOpenedStartsAtItsFirstField();
+    void aContactCheckStartsAtItsCodeField_data();
+    void aContactCheckStartsAtItsCodeField();
 
 private:
     // A console page of the menu's route, once it has read its list.
@@ -419,6 +428,76 @@ void PlaceAfterARebuildTest::aStepOpenedStartsAtItsFirstField()
     }, false);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     m_shell->fixture().signIn({1000});
+}
+
+void PlaceAfterARebuildTest::aContactCheckStartsAtItsCodeField_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<int>("key");
+    QTest::newRow("the e-mail, by Enter") << u"تأیید ایمیل"_s << int(Qt::Key_Return);
+    QTest::newRow("the e-mail, by Space") << u"تأیید ایمیل"_s << int(Qt::Key_Space);
+    QTest::newRow("the mobile, by Enter") << u"تأیید موبایل"_s << int(Qt::Key_Return);
+    QTest::newRow("the mobile, by Space") << u"تأیید موبایل"_s << int(Qt::Key_Space);
+}
+
+// The profile's check of a contact asks for the code in a dialog, which opens with the keyboard
+// in its field. The code accepted, the contact is verified and its button goes: the focus the
+// page held for it meanwhile goes to the control that now stands in its place, the one that
+// followed it, not to the page where no key reaches a control.
+void PlaceAfterARebuildTest::aContactCheckStartsAtItsCodeField()
+{
+    QFETCH(QString, check);
+    QFETCH(int, key);
+    PortalFixture &fixture = m_shell->fixture();
+    PortalClient *client = fixture.client.get();
+    {
+        // The stand-in's member with both contacts still to check, as each row finds it.
+        devserver::SampleApi &samples = *fixture.samples;
+        QMutexLocker lock(&samples.stateLock());
+        devserver::SampleMember *demo = samples.accounts().find(u"demo"_s);
+        QVERIFY(demo);
+        demo->profile.insert(u"isEmailVerified"_s, false);
+        demo->profile.insert(u"isMobileVerified"_s, false);
+    }
+    // Its own profile, which the stand-in checks, rather than the one the fixture answers.
+    fixture.server.route("GET", PortalFixture::api(u"Authentication/GetProfile"_s), {});
+    auto *page = qobject_cast<ProfilePage *>(m_shell->open([client](PortalShell *shell) {
+        await(client->endLocalSession());
+        await(client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
+        shell->contentNavigator()->push(new ProfilePage(client), u"/profile"_s);
+        return true;
+    }));
+    QVERIFY(page);
+    QVERIFY(waitUntil([page] { return !page->isLoading() && page->formUsable(); }));
+    const QList<QAbstractButton *> checks = shownButtonsSaying(page, check);
+    QCOMPARE(checks.size(), 1);
+    QPointer<QAbstractButton> pressed = checks.first();
+    QPointer<QWidget> after = nextInReadingOrder(pressed, true);
+    QVERIFY(after && page->isAncestorOf(after));
+    bringIntoView(pressed);
+    settleLayouts();
+    PressedShell::press(pressed, Qt::Key(key));
+
+    KitDialog *dialog = nullptr;
+    QVERIFY(waitUntil([&] { return (dialog = shownChild<KitDialog>(m_shell->window())) != nullptr; }));
+    auto *code = dialog->findChild<QLineEdit *>();
+    QVERIFY(code);
+    QVERIFY2(waitUntil([code] { return code->hasFocus(); }),
+             qPrintable(u"the dialog opened with the focus on "_s + PressSweep::named(QApplication::focusWidget())));
+    QTest::keyClicks(code, u"246810"_s);
+    const QList<QAbstractButton *> accept = shownButtonsSaying(dialog, u"تأیید کد"_s);
+    QCOMPARE(accept.size(), 1);
+    QPointer<KitDialog> question(dialog);
+    PressedShell::press(accept.first(), Qt::Key(key));
+    QVERIFY(waitUntil([&] { return !question || !question->isVisible(); }));
+    m_shell->window()->activateWindow();
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == m_shell->window(); }));
+
+    const QString fault = m_shell->landingFault([&]() -> QWidget * {
+        return !page->isBusy() && page->errorText().isEmpty() && pressed && !pressed->isVisible() ? after.data() : nullptr;
+    }, FocusMarks::takesMark(after));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    fixture.signIn({1000});
 }
 
 KORVATH_TEST_MAIN(PlaceAfterARebuildTest)

@@ -113,8 +113,9 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
         QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
         return;
     }
-    // The reader took the waiting focus on from where the page kept it (rule 5).
-    if (m_waiting && now && now->isVisible() && !now->isAncestorOf(m_area))
+    // The reader took the waiting focus on from where the page kept it (rule 5); a dialog over
+    // the page takes it only for as long as it stands.
+    if (m_waiting && now && now->isVisible() && !now->isAncestorOf(m_area) && now->window() == m_area->window())
         m_waiting = false;
 }
 
