@@ -1,12 +1,12 @@
 // Where the keyboard goes when a press makes anew the list or the form it stood in, in the shell
 // as the client runs over the stand-in: another page of the news archive, the videos or the
 // short news opens at its top with the focus on its first item, whichever button of the pager
-// was pressed, by a key or by the pointer; a row's action that reads its console list again leaves the focus on the same row's
-// control or, the row gone, on the control that now stands in its place; the password step a
-// typed code opened starts at its first field, not at the app bar; the profile's check of a
-// contact opens its code dialog in the code's field and, the contact verified, leaves the focus
-// on what stands where its button stood. Each lands in view and clear of the bottom bar, marked
-// where a key put it there.
+// was pressed, by a key or by the pointer; a row's action that reads its console list again
+// leaves the focus on the same row's control or, the row gone, on the control that now stands
+// in its place; the password step a typed code opened starts at its first field, not at the app
+// bar; the profile's check of a contact opens its code dialog in the code's field and, the
+// contact verified, leaves the focus on what stands where its button stood. Each lands in view
+// and clear of the bottom bar, marked where a key put it there.
 #include "account/account_text_field.h"
 #include "account/profile_page.h"
 #include "account/registration_page.h"
@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -459,8 +460,10 @@ void PlaceAfterARebuildTest::aContactCheckStartsAtItsCodeField()
         demo->profile.insert(u"isEmailVerified"_s, false);
         demo->profile.insert(u"isMobileVerified"_s, false);
     }
-    // Its own profile, which the stand-in checks, rather than the one the fixture answers.
+    // Its own profile, which the stand-in checks, rather than the one the fixture answers; the
+    // administrator is back for what follows, however the row ends.
     fixture.server.route("GET", PortalFixture::api(u"Authentication/GetProfile"_s), {});
+    const auto administrator = qScopeGuard([&fixture] { fixture.signIn({1000}); });
     auto *page = qobject_cast<ProfilePage *>(m_shell->open([client](PortalShell *shell) {
         await(client->endLocalSession());
         await(client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
@@ -497,7 +500,6 @@ void PlaceAfterARebuildTest::aContactCheckStartsAtItsCodeField()
         return !page->isBusy() && page->errorText().isEmpty() && pressed && !pressed->isVisible() ? after.data() : nullptr;
     }, FocusMarks::takesMark(after));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    fixture.signIn({1000});
 }
 
 KORVATH_TEST_MAIN(PlaceAfterARebuildTest)
