@@ -460,10 +460,16 @@ void PlaceAfterARebuildTest::aContactCheckStartsAtItsCodeField()
         demo->profile.insert(u"isEmailVerified"_s, false);
         demo->profile.insert(u"isMobileVerified"_s, false);
     }
-    // Its own profile, which the stand-in checks, rather than the one the fixture answers; the
-    // administrator is back for what follows, however the row ends.
+    // Its own profile, which the stand-in checks, rather than the one the fixture answers; no
+    // vote for the best player, which this member has not cast, opens over the page meanwhile.
+    // The administrator is back for what follows, however the row ends.
+    const QString invitation = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
     fixture.server.route("GET", PortalFixture::api(u"Authentication/GetProfile"_s), {});
-    const auto administrator = qScopeGuard([&fixture] { fixture.signIn({1000}); });
+    fixture.server.reply("POST", invitation, devserver::DevReply::json(QJsonObject()));
+    const auto administrator = qScopeGuard([&fixture, invitation] {
+        fixture.server.route("POST", invitation, {});
+        fixture.signIn({1000});
+    });
     auto *page = qobject_cast<ProfilePage *>(m_shell->open([client](PortalShell *shell) {
         await(client->endLocalSession());
         await(client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
