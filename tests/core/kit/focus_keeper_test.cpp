@@ -456,6 +456,9 @@ void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField()
     stage.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&stage.window));
     stage.end->setFocus(Qt::TabFocusReason);
+    // The reader is at the keyboard (a key nothing binds), whatever the cases before did: the
+    // ring shows where the focus goes.
+    QTest::keyClick(stage.end, Qt::Key_F20);
     stage.keeper->awaitContent();
     // Found once the new page is there.
     if (told)
