@@ -11,6 +11,7 @@
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/theme.h"
 
+#include "keyed_rows.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -315,8 +316,7 @@ struct ListStage
         layout->addStretch(1);
         column = new QVBoxLayout(list);
         column->addWidget(search);
-        rows = new QVBoxLayout;
-        column->addLayout(rows);
+        column->addLayout(rows.layout);
         if (endButton)
             column->addWidget(end);
         else
@@ -332,36 +332,17 @@ struct ListStage
 
     // The rows of these keys, made anew in place of those shown; `label` gives each button's
     // words ("%1": the key).
-    void showRows(const QList<int> &keys, const QString &label)
-    {
-        for (QWidget *old : std::as_const(cards)) {
-            rows->removeWidget(old);
-            old->hide();
-            old->deleteLater();
-        }
-        cards.clear();
-        buttons.clear();
-        for (int key : keys) {
-            auto *card = new QWidget;
-            auto *button = new TonalButton(label.arg(key));
-            (new QVBoxLayout(card))->addWidget(button);
-            rows->addWidget(card);
-            card->show();
-            cards.append(card);
-            buttons.insert(key, button);
-        }
-    }
+    void showRows(const QList<int> &keys, const QString &label) { rows.show(keys, label); }
 
     QWidget window;
     PortalPageAppBar *bar = new PortalPageAppBar(u"فهرست"_s);
     QWidget *list = new QWidget;
     QVBoxLayout *column = nullptr;
-    QVBoxLayout *rows = nullptr;
+    test::KeyedRows rows;
     TextButton *search = new TextButton(u"جست‌وجو"_s);
     TextButton *end = new TextButton(u"صفحهٔ بعد"_s);
     FocusKeeper *keeper = nullptr;
-    QList<QWidget *> cards;
-    QHash<int, QPointer<QAbstractButton>> buttons;
+    QHash<int, QPointer<QAbstractButton>> &buttons = rows.buttons;
 };
 
 } // namespace
