@@ -243,18 +243,10 @@ void NewsPage::render()
     if (m_keeper) {
         if (!m_news.isDone())
             m_keeper->awaitContent();
-        else if (std::exchange(m_pageShownAnew, false))
-            // Another page starts at its first article, whichever way it was asked for.
-            m_keeper->settleAnew(m_firstStory);
         else
             m_keeper->settle();
     }
-    if (m_toTop) {
-        m_toTop = false;
-        m_scroll->verticalScrollBar()->setValue(0);
-    } else {
-        m_scroll->verticalScrollBar()->setValue(scrolled);
-    }
+    m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 void NewsPage::addHomeTop(QWidget *list, QVBoxLayout *column, bool failed)
@@ -409,8 +401,8 @@ QCoro::Task<> NewsPage::goToPage(int page)
     m_feed = HomeFeed::create(m_client);
     const std::optional<qint64> categoryId = m_category ? std::optional<qint64>(m_category->id) : std::nullopt;
     m_news = Pending<NewsPageResult>::start([&] { return m_client->newsPage(categoryId, page); }, loadLimit);
-    m_toTop = true;
-    m_pageShownAnew = true;
+    // From its top, at its first article, whichever way it was asked for.
+    showPageFromTop(m_scroll, m_scroll, [this] { return m_firstStory.data(); });
     watchNews();
     render();
     return runPageChange(m_news);

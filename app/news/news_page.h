@@ -120,9 +120,7 @@ private:
     LoadGeneration m_loads;
     // A refresh's read is its own; the next refresh, or the page going, ends it.
     LoadGeneration m_refreshes;
-    bool m_toTop = false;
-    // A page asked for is shown from its top, the focus on its first article.
-    bool m_pageShownAnew = false;
+    // The first article shown, where a page asked for starts.
     QPointer<QWidget> m_firstStory;
     bool m_refreshing = false;
     int m_pullDistance = 0;

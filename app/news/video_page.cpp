@@ -25,7 +25,6 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -265,14 +264,18 @@ void VideoPage::moveTo(int page)
 {
     // Videos never play in place on the desktop, so nothing else is reset here.
     m_page = qMax(1, page);
-    reload();
-    m_scroll->verticalScrollBar()->setValue(0);
+    const bool loads = reload();
+    showPageFromTop(loads ? m_catalog : nullptr, m_scroll, [this] { return cards().value(0); });
 }
 
-void VideoPage::reload()
+bool VideoPage::reload()
 {
     // Every sort and page has its own key: a change loads, the same choice keeps what is shown.
-    m_catalog->setKey(QVariant(m_sort + u'-' + QString::number(m_page)));
+    const QVariant key(m_sort + u'-' + QString::number(m_page));
+    if (key == m_catalog->key())
+        return false;
+    m_catalog->setKey(key);
+    return true;
 }
 
 QWidget *VideoPage::build(const VideoCatalogPage &page)

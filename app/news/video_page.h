@@ -47,7 +47,8 @@ public:
     int page() const { return m_page; }
     // What choosing a chip does: that order, then the move to page 1.
     void chooseSort(const QString &key);
-    // Moves to page p and jumps to the top of the list.
+    // Moves to page p and jumps to the top of the list; a focus on the page shown goes to the
+    // new page's first card.
     void moveTo(int page);
 
     QList<Chip *> sortChips() const { return m_chips; }
@@ -59,7 +60,8 @@ public:
     QList<QAbstractButton *> cards() const;
 
 private:
-    void reload();
+    // Whether a new load started: the same choice keeps what is shown.
+    bool reload();
     QWidget *build(const VideoCatalogPage &page);
 
     PortalClient *m_client;

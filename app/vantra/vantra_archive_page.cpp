@@ -65,6 +65,8 @@ QCoro::Task<> VantraArchivePage::move(int index)
     m_index = qMax(0, index);
     const int noted = m_loads.start();
     present(State::Loading);
+    // Each page comes in a list of its own, at its top.
+    showPageFromTop(m_view, nullptr, [this] { return m_firstCard.data(); });
     try {
         const QJsonValue reply = co_await m_loads.within(noted, [this] { return vantraArchive(m_client, m_index); });
         if (!self || !m_loads.isCurrent(noted))
@@ -83,6 +85,7 @@ void VantraArchivePage::present(State state, const QList<VantraNews> &items)
 {
     m_state = state;
     m_pagination = nullptr;
+    m_firstCard = nullptr;
     m_shown = 0;
     if (state == State::Loading) {
         m_view->showLoading();
@@ -93,8 +96,12 @@ void VantraArchivePage::present(State state, const QList<VantraNews> &items)
         auto *column = new QVBoxLayout(list);
         column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
         column->setSpacing(14);
-        for (const VantraNews &item : items)
-            column->addWidget(new VantraNewsCard(m_client, item, false));
+        for (const VantraNews &item : items) {
+            auto *card = new VantraNewsCard(m_client, item, false);
+            if (!m_firstCard)
+                m_firstCard = card;
+            column->addWidget(card);
+        }
         m_shown = int(items.size());
         if (items.isEmpty())
             column->addWidget(new PortalNotice(u"round/monitor_heart"_s, u"هنوز خبری منتشر نشده است"_s));

@@ -33,7 +33,8 @@ public:
     // The pages a reply of page index `index` announces.
     static int pageCount(const QJsonObject &reply, int index);
 
-    // Shows page `index` (from 0), loading it afresh.
+    // Shows page `index` (from 0), loading it afresh, from its top: a focus on the page shown
+    // goes to its first card.
     QCoro::Task<> move(int index);
 
 private:
@@ -42,6 +43,8 @@ private:
     QPointer<PortalClient> m_client;
     LoadStateView *m_view;
     NewsPagination *m_pagination = nullptr;
+    // Where a page asked for starts; null while no card is shown.
+    QPointer<QWidget> m_firstCard;
     State m_state = State::Loading;
     int m_index = 0;
     int m_pages = 1;

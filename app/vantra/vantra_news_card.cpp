@@ -1,5 +1,6 @@
 #include "vantra/vantra_news_card.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
@@ -147,6 +148,10 @@ VantraNewsCard::VantraNewsCard(PortalClient *client, VantraNews item, bool fill,
         content->addStretch(1);
     column->addLayout(content, 1);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    // No Tab stop, but a page of the archive gives its first card the focus: the ring follows
+    // the card's outline, and a screen reader says which item it is.
+    setFocusMarkShape(this, vantraCardRadius);
+    setAccessibleName(m_item.title().isEmpty() ? m_item.text() : m_item.title());
 }
 
 void VantraNewsCard::resizeEvent(QResizeEvent *event)

@@ -48,6 +48,7 @@ public:
     }
 
     PortalFixture &fixture() const { return *m_fixture; }
+    devserver::DevVantra &shortNews() const { return *m_standIn->vantra; }
     PortalApp *app() const { return m_app; }
     PortalShell *shell() const { return m_app->shell(); }
     QWidget *window() const { return m_window.get(); }

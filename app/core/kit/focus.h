@@ -11,6 +11,8 @@
 // A page calls one of these, by what happens:
 // - a part of an area is rebuilt, hidden or replaced by a load, with the focus in it:
 //   FocusKeeper (awaitContent before the load, settle after, letGo before hiding a part);
+// - another page of a paged list is asked for: showPageFromTop (news_pagination.h), which
+//   tells the keeper of the part that loads it (showNextAnew);
 // - a control is disabled while a write or a send is under way: FocusPark (park, giveBack);
 // - something that comes and goes by itself (a message, a notice, the drawer) closes:
 //   FocusReturn, made once with the area;

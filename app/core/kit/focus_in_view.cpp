@@ -206,7 +206,9 @@ void bringIntoView(QWidget *control)
 void giveFocusInView(QWidget *control)
 {
     control->setFocus(Qt::OtherFocusReason);
-    if (FocusMarks::markedControl() == control) {
+    // Where the keyboard is at work: the control shows its mark, or is a text input, which shows
+    // its focus its own way.
+    if (FocusMarks::markedControl() == control || (FocusMarks::keyboardInUse() && control->hasFocus())) {
         layOutPending();
         bringIntoView(control);
     }

@@ -17,8 +17,9 @@ void markFloatingOverPages(QWidget *cover);
 // strip) the item that holds the control comes whole into view where it fits, in either
 // direction of writing. Nothing moves that is already in view.
 void bringIntoView(QWidget *control);
-// Gives the focus to a control the program moves it to (a place kept or given back): where it
-// shows the keyboard's mark, it comes into view where the layouts under way put it.
+// Gives the focus to a control the program moves it to (a place kept or given back): while the
+// keyboard is at work (the control shows its mark, or a text input its caret), it comes into
+// view where the layouts under way put it.
 void giveFocusInView(QWidget *control);
 // The same in one scroll area only (a strip whose own content moved), the page left where it is.
 void bringIntoArea(QScrollArea *area, QWidget *control);

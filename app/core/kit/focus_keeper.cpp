@@ -157,19 +157,26 @@ void FocusKeeper::check()
     // While a load is under way it waits for settle() (rule 4).
     if (m_awaiting)
         return;
+    if (!heldWhileWorking())
+        place();
+}
+
+bool FocusKeeper::heldWhileWorking()
+{
     // Its page works, holding the focus for the area meanwhile: it waits for the control in its
     // place, itself or the one made anew while the page works, to be enabled (rule 8). Placed
     // elsewhere now, the focus would take the list with it.
-    if (current && current->isAncestorOf(m_area)) {
-        QWidget *held = lost && lost->isVisible() && m_area->isAncestorOf(lost) ? lost : successor(false, true);
-        if (!held)
-            held = m_place.nearest([](QWidget *candidate) { return takesFocusHere(candidate, true); });
-        if (held && !held->isEnabled()) {
-            awaitEnabled(held);
-            return;
-        }
-    }
-    place();
+    QWidget *current = m_area->window()->focusWidget();
+    if (!current || !current->isAncestorOf(m_area))
+        return false;
+    QWidget *lost = m_focusedAlive;
+    QWidget *held = lost && lost->isVisible() && m_area->isAncestorOf(lost) ? lost : successor(false, true);
+    if (!held)
+        held = m_place.nearest([](QWidget *candidate) { return takesFocusHere(candidate, true); });
+    if (!held || held->isEnabled())
+        return false;
+    awaitEnabled(held);
+    return true;
 }
 
 void FocusKeeper::awaitEnabled(QWidget *control)
@@ -217,8 +224,25 @@ void FocusKeeper::holdForBackgroundWindow()
         first->setFocus(Qt::OtherFocusReason);
 }
 
+FocusKeeper *FocusKeeper::of(const QWidget *area)
+{
+    return area ? area->findChild<FocusKeeper *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void FocusKeeper::showNextAnew(std::function<QWidget *()> first)
+{
+    m_nextFirst = std::move(first);
+    m_nextAnew = true;
+}
+
 void FocusKeeper::settle(QWidget *counterpart)
 {
+    if (std::exchange(m_nextAnew, false)) {
+        // The area calls settle() once it shows what it settles on: its first field is there.
+        const std::function<QWidget *()> first = std::exchange(m_nextFirst, nullptr);
+        settleAnew(first ? first() : nullptr);
+        return;
+    }
     QCoreApplication::postEvent(this, new SettleEvent(m_loads, counterpart, false), Qt::LowEventPriority);
 }
 
@@ -249,8 +273,9 @@ void FocusKeeper::customEvent(QEvent *event)
             holdForBackgroundWindow();
         m_anew = false;
     } else if (event->type() == keeperPlace) {
-        // A load under way places it once it settles (rule 4).
-        if (m_waiting && !m_awaiting && m_area && m_area->isVisible())
+        // A load under way places it once it settles (rule 4); the control waited for went while
+        // its page still works, and what stands in its place waits to be enabled too (rule 8).
+        if (m_waiting && !m_awaiting && m_area && m_area->isVisible() && !heldWhileWorking())
             place();
     }
 }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace korvath {
@@ -45,8 +47,8 @@ namespace korvath {
 //     works, to be enabled: it is not handed on down the area, which would scroll the list
 //     away from the control and its answer. Hidden or gone meanwhile, its place is found as in 1.
 //  9. What the area shows instead of what it showed (the next step of a form, another page of a
-//     list: settleAnew) starts at its first field: a focus it lost, or one still inside it, goes
-//     there, not to the pressed control's counterpart.
+//     list: settleAnew, or showNextAnew as its load starts) starts at its first field: a focus
+//     it lost, or one still inside it, goes there, not to the pressed control's counterpart.
 class FocusKeeper : public QObject
 {
     Q_OBJECT
@@ -68,6 +70,12 @@ public:
     // The same when the area shows something new in place of what it showed (rule 9): the focus
     // goes to `first` (inside the area), else to the area's first Tab stop.
     void settleAnew(QWidget *first = nullptr);
+    // The area's next settle() is for something shown in place of what it showed (another page
+    // of a list asked for): it acts as settleAnew() with what `first` finds then (rule 9). For
+    // an area whose settle is called by the part that loads (a section, a view of a read).
+    void showNextAnew(std::function<QWidget *()> first);
+    // The keeper of `area`, or null.
+    static FocusKeeper *of(const QWidget *area);
     // Whether a focus lost from the area is waiting for a place.
     bool waiting() const { return m_waiting; }
     // The area is about to hide or delete `going`: a focus on it or inside it leaves it now
@@ -93,6 +101,9 @@ private:
     void track(QWidget *control);
     // Waits for the disabled control to be enabled or hidden (rule 8).
     void awaitEnabled(QWidget *control);
+    // Whether the focus waits, its page working, for the control in its place to be enabled
+    // (rule 8).
+    bool heldWhileWorking();
 
     QPointer<QWidget> m_area;
     // The control that has the focus in the area; the raw pointer still matches while it is
@@ -118,6 +129,9 @@ private:
     QPointer<QWidget> m_counterpart;
     // The area shows something new: the focus starts at its first field (rule 9).
     bool m_anew = false;
+    // The next settle shows something new, its first field found by this (rule 9).
+    std::function<QWidget *()> m_nextFirst;
+    bool m_nextAnew = false;
     // The control the focus waits for while it is disabled (rule 8).
     QPointer<QWidget> m_disabled;
 };

@@ -161,6 +161,11 @@ void FocusMarks::install()
     QCoreApplication::instance()->installEventFilter(installedMarks);
 }
 
+bool FocusMarks::keyboardInUse()
+{
+    return installedMarks && installedMarks->m_keyboard;
+}
+
 QWidget *FocusMarks::markedControl()
 {
     // While the ring pictures its ground, its control paints as marked: the ink is for that look

@@ -38,6 +38,8 @@ public:
     // The control that shows the ring now, or null. While the ring looks at what lies under it,
     // its control paints as marked already.
     static QWidget *markedControl();
+    // Whether the user works with the keyboard now: its input came last.
+    static bool keyboardInUse();
     // Whether a control of this kind gets the ring when it has the focus.
     static bool takesMark(const QWidget *control);
 

@@ -1,5 +1,6 @@
 #include "core/kit/news_pagination.h"
 
+#include "core/kit/focus_keeper.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/text/persian_format.h"
@@ -9,10 +10,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+
+void showPageFromTop(QWidget *area, QScrollArea *list, std::function<QWidget *()> first)
+{
+    if (list)
+        list->verticalScrollBar()->setValue(0);
+    if (FocusKeeper *keeper = FocusKeeper::of(area))
+        keeper->showNextAnew(std::move(first));
+}
 
 PageSet newsPageWindow(int c, int t)
 {

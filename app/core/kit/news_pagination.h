@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
 class QHBoxLayout;
+class QScrollArea;
 
 namespace korvath {
 
@@ -18,6 +20,14 @@ using PageSet = QList<std::optional<int>>;
 PageSet newsPageWindow(int current, int total);
 // The shorter set of a narrow row (under 500 wide) with more than three pages.
 PageSet compactPageWindow(int current, int total);
+
+// Another page of a paged list was asked for (a pager's button, by a key or the pointer, or the
+// retry of a page): `list` goes back to its top now, and once `area` (the part a FocusKeeper
+// keeps, which shows the page when it has come) settles on it, a focus inside the area goes to
+// the page's first item, which `first` finds then, else to the area's first stop, never back
+// to the pager down the list. `list` is null where each page comes in a list of its own, `area`
+// null where nothing new comes (the same page asked for again).
+void showPageFromTop(QWidget *area, QScrollArea *list, std::function<QWidget *()> first);
 
 // The page-navigation row of every paged list: previous and next around page numbers, "…"
 // for pages left out, a shorter set when narrow. It keeps no page of its own: the owner

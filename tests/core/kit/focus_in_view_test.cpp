@@ -1,7 +1,8 @@
 // The control the keyboard moves to comes into view before it is marked: a strip's card
 // scrolls in from either side, in either direction of writing, and a control of a page's list
 // stops clear of a bar that floats over the list, going down or up, from inside the list or
-// from outside it. A click moves nothing.
+// from outside it. A click moves nothing. A control the program gives the focus comes into view
+// while the keyboard is at work, a text input as a button, and stays where it is after a click.
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/page_navigator.h"
@@ -12,6 +13,7 @@
 #include "test_main.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -228,6 +230,50 @@ private Q_SLOTS:
         QTest::mouseClick(cut, Qt::LeftButton, {}, QPoint(cut->width() / 2, 4));
         QCOMPARE(QApplication::focusWidget(), cut);
         QCOMPARE(stage.scroll->verticalScrollBar()->value(), 0);
+    }
+
+    void aFocusGivenComesIntoViewForTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("textInput");
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("a button, the keyboard at work") << false << true;
+        QTest::newRow("a text input, the keyboard at work") << true << true;
+        QTest::newRow("a button, after a click") << false << false;
+        QTest::newRow("a text input, after a click") << true << false;
+    }
+
+    // The program hands the focus to a control below the view (a place kept once what stood there
+    // went): where the keyboard is at work, the control comes whole into view, ring or none;
+    // after a click the list stays under the pointer.
+    void aFocusGivenComesIntoViewForTheKeyboard()
+    {
+        QFETCH(bool, textInput);
+        QFETCH(bool, keyboard);
+        ScrollStage stage(Qt::RightToLeft, 300);
+        QPushButton *first = stage.add(u"row 0"_s);
+        for (int i = 1; i < 8; ++i)
+            stage.add(u"row %1"_s.arg(i));
+        QWidget *given = textInput ? static_cast<QWidget *>(new QLineEdit) : new QPushButton(u"given"_s);
+        given->setObjectName(u"given"_s);
+        stage.rows->addWidget(given);
+        stage.show();
+        if (keyboard) {
+            first->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(first, Qt::Key_Down);
+        } else {
+            QTest::mouseClick(first, Qt::LeftButton);
+        }
+        QCOMPARE(stage.scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(!test::outOfView(given).isEmpty());
+
+        giveFocusInView(given);
+        QCOMPARE(QApplication::focusWidget(), given);
+        if (keyboard) {
+            const QString problem = outOfViewOrCovered(given);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        } else {
+            QCOMPARE(stage.scroll->verticalScrollBar()->value(), 0);
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/theme.h"
 
+#include "keyed_rows.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -121,6 +122,9 @@ void FocusKeeperTest::focusLandsOnAShownControl_data()
     // parked it there or the page took it first (a write), and it comes back once enabled.
     QTest::newRow("disabled, parked on the page, enabled") << u"disable"_s << u"first"_s << true;
     QTest::newRow("the page took it, disabled, enabled") << u"page then disable"_s << u"first"_s << true;
+    // Hidden for good while its page still works (a contact checked takes its check away): the
+    // control now in its place, once the page has enabled it.
+    QTest::newRow("disabled, hidden while the page works, the rest enabled") << u"disable, hide"_s << u"other"_s << true;
 }
 
 void FocusKeeperTest::focusLandsOnAShownControl()
@@ -189,6 +193,23 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         }
         QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
         open->setEnabled(true);
+    } else if (change == u"disable, hide") {
+        const auto heard = [] {
+            for (int turn = 0; turn < 3; ++turn) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+        };
+        KeeperStage::openOf(first)->setEnabled(false);
+        stage.other->setEnabled(false);
+        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
+        heard();
+        first->hide();
+        // What the keeper heard is done, and the page still holds the focus: nothing in the
+        // area takes it yet, and what stands after the area is no place for it.
+        heard();
+        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
+        stage.other->setEnabled(true);
     } else if (change == u"push") {
         pushed = new QWidget;
         pushed->setFocusPolicy(Qt::StrongFocus);
@@ -295,8 +316,7 @@ struct ListStage
         layout->addStretch(1);
         column = new QVBoxLayout(list);
         column->addWidget(search);
-        rows = new QVBoxLayout;
-        column->addLayout(rows);
+        column->addLayout(rows.layout);
         if (endButton)
             column->addWidget(end);
         else
@@ -312,36 +332,17 @@ struct ListStage
 
     // The rows of these keys, made anew in place of those shown; `label` gives each button's
     // words ("%1": the key).
-    void showRows(const QList<int> &keys, const QString &label)
-    {
-        for (QWidget *old : std::as_const(cards)) {
-            rows->removeWidget(old);
-            old->hide();
-            old->deleteLater();
-        }
-        cards.clear();
-        buttons.clear();
-        for (int key : keys) {
-            auto *card = new QWidget;
-            auto *button = new TonalButton(label.arg(key));
-            (new QVBoxLayout(card))->addWidget(button);
-            rows->addWidget(card);
-            card->show();
-            cards.append(card);
-            buttons.insert(key, button);
-        }
-    }
+    void showRows(const QList<int> &keys, const QString &label) { rows.show(keys, label); }
 
     QWidget window;
     PortalPageAppBar *bar = new PortalPageAppBar(u"فهرست"_s);
     QWidget *list = new QWidget;
     QVBoxLayout *column = nullptr;
-    QVBoxLayout *rows = nullptr;
+    test::KeyedRows rows;
     TextButton *search = new TextButton(u"جست‌وجو"_s);
     TextButton *end = new TextButton(u"صفحهٔ بعد"_s);
     FocusKeeper *keeper = nullptr;
-    QList<QWidget *> cards;
-    QHash<int, QPointer<QAbstractButton>> buttons;
+    QHash<int, QPointer<QAbstractButton>> &buttons = rows.buttons;
 };
 
 } // namespace
@@ -413,23 +414,36 @@ void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField_data()
 {
     QTest::addColumn<bool>("named");
     QTest::addColumn<bool>("letGo");
-    QTest::newRow("its first field named, the old one let go") << true << true;
-    QTest::newRow("its first field named, the focus still in the old") << true << false;
-    QTest::newRow("its first Tab stop") << false << true;
+    // Told as the load starts (showNextAnew, the part that loads settling), not as it settles.
+    QTest::addColumn<bool>("told");
+    QTest::newRow("its first field named, the old one let go") << true << true << false;
+    QTest::newRow("its first field named, the focus still in the old") << true << false << false;
+    QTest::newRow("its first Tab stop") << false << true << false;
+    QTest::newRow("told, its first field named, the old one let go") << true << true << true;
+    QTest::newRow("told, its first field named, the focus still in the old") << true << false << true;
+    QTest::newRow("told, its first Tab stop") << false << true << true;
 }
 
 // Another page of the list, the next step of a form: the focus starts at its first field, even
-// where a control like the pressed one (the same button of a pager) stands in the new.
+// where a control like the pressed one (the same button of a pager) stands in the new. Only
+// that once: the list read again afterwards keeps the focus where the reader took it.
 void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField()
 {
     QFETCH(bool, named);
     QFETCH(bool, letGo);
+    QFETCH(bool, told);
     ListStage stage(true);
     stage.showRows({0, 1}, u"ردیف %1"_s);
     stage.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&stage.window));
     stage.end->setFocus(Qt::TabFocusReason);
+    // The reader is at the keyboard (a key nothing binds), whatever the cases before did: the
+    // ring shows where the focus goes.
+    QTest::keyClick(stage.end, Qt::Key_F20);
     stage.keeper->awaitContent();
+    // Found once the new page is there.
+    if (told)
+        stage.keeper->showNextAnew([&stage, named]() -> QWidget * { return named ? stage.buttons.value(2).data() : nullptr; });
     if (letGo) {
         // The old page's pager goes with it.
         stage.keeper->letGo(stage.end);
@@ -440,11 +454,27 @@ void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField()
     // Hidden while it loaded, the search is no Tab stop to start at.
     stage.search->hide();
     QPointer<QAbstractButton> first = stage.buttons.value(2);
-    stage.keeper->settleAnew(named ? first.data() : nullptr);
+    if (told)
+        stage.keeper->settle();
+    else
+        stage.keeper->settleAnew(named ? first.data() : nullptr);
     KORVATH_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first.data()));
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first.data()));
     QCOMPARE(FocusMarks::markedControl(), static_cast<QWidget *>(first.data()));
+
+    // The reader goes on to the second row, and the list is read again as it stands.
+    stage.buttons.value(3)->setFocus(Qt::TabFocusReason);
+    stage.keeper->awaitContent();
+    stage.keeper->letGo(stage.list);
+    stage.showRows({}, u"ردیف %1"_s);
+    KORVATH_TRY_VERIFY(stage.keeper->waiting());
+    stage.showRows({2, 3}, u"ردیف %1"_s);
+    stage.keeper->settle();
+    QPointer<QAbstractButton> kept = stage.buttons.value(3);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(kept.data()));
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(kept.data()));
 }
 
 KORVATH_TEST_MAIN(FocusKeeperTest)

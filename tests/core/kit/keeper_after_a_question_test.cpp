@@ -12,6 +12,7 @@
 #include "core/kit/kit_dialog.h"
 #include "core/kit/page_navigator.h"
 
+#include "keyed_rows.h"
 #include "test_main.h"
 #include "wait_until.h"
 
@@ -40,32 +41,14 @@ struct QuestionStage
         auto *column = new QVBoxLayout(page);
         column->addWidget(list);
         column->addStretch(1);
-        rows = new QVBoxLayout(list);
+        list->setLayout(rows.layout);
         keeper = new FocusKeeper(list);
         navigator->setRoot(page, u"/"_s);
         window.resize(320, 520);
     }
 
     // The rows of these keys, made anew in place of those shown.
-    void showRows(const QList<int> &keys)
-    {
-        for (QWidget *old : std::as_const(cards)) {
-            rows->removeWidget(old);
-            old->hide();
-            old->deleteLater();
-        }
-        cards.clear();
-        buttons.clear();
-        for (int key : keys) {
-            auto *card = new QWidget;
-            auto *button = new TonalButton(u"پایان نشست"_s);
-            (new QVBoxLayout(card))->addWidget(button);
-            rows->addWidget(card);
-            card->show();
-            cards.append(card);
-            buttons.insert(key, button);
-        }
-    }
+    void showRows(const QList<int> &keys) { rows.show(keys, u"پایان نشست"_s); }
 
     // Four rows shown, the second row's button with the focus; whether the window came up.
     bool showWithFocusOnTheSecondRow()
@@ -82,10 +65,10 @@ struct QuestionStage
     QWidget window;
     PageNavigator *navigator = new PageNavigator;
     QWidget *list = new QWidget;
-    QVBoxLayout *rows = nullptr;
+    KeyedRows rows;
     FocusKeeper *keeper = nullptr;
-    QList<QWidget *> cards;
-    QHash<int, QPointer<QAbstractButton>> buttons;
+    QList<QWidget *> &cards = rows.cards;
+    QHash<int, QPointer<QAbstractButton>> &buttons = rows.buttons;
 };
 
 } // namespace
