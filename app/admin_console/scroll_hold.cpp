@@ -1,14 +1,64 @@
 #include "admin_console/scroll_hold.h"
 
+#include "core/kit/focus_in_view.h"
 #include "core/kit/pending_layouts.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 namespace korvath {
+
+namespace {
+
+// Hands a hold the application's presses, keys and focus moves, and lets them through.
+class InputWatch : public QObject
+{
+public:
+    InputWatch(QObject *parent, std::function<void(QObject *, QEvent *)> heard) : QObject(parent), m_heard(std::move(heard)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::FocusIn:
+            m_heard(watched, event);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_heard;
+};
+
+// The control a press in the list falls on: the innermost widget under the pointer that the
+// keyboard can reach too, else the widget under the pointer. Outside the list, that widget.
+QWidget *controlUnder(QWidget *under, const QWidget *list)
+{
+    if (!list || !list->isAncestorOf(under))
+        return under;
+    for (QWidget *up = under; up != list; up = up->parentWidget()) {
+        if (up->focusPolicy() != Qt::NoFocus)
+            return up;
+    }
+    return under;
+}
+
+} // namespace
 
 ScrollHold::ScrollHold(QScrollArea *scroll) : QObject(scroll), m_scroll(scroll), m_room(new QWidget)
 {
@@ -62,9 +112,16 @@ void ScrollHold::pin(QWidget *anchor, QWidget *answers, std::optional<int> press
         return;
     layOutPending();
     watchAnchor(anchor);
+    m_movedByUser = false;
     m_answers = answers && answers->isAncestorOf(anchor) ? answers : nullptr;
     m_answerBelow = answers && !answers->isAncestorOf(anchor) && list->isAncestorOf(answers) ? answers : nullptr;
     m_pinned = pressedAt.value_or(anchorTop());
+    // From now on what the user acts on is what is held; heard for the hold's life, and passed
+    // over while nothing is held.
+    if (!m_input) {
+        m_input = new InputWatch(this, [this](QObject *receiver, QEvent *event) { heard(receiver, event); });
+        QCoreApplication::instance()->installEventFilter(m_input);
+    }
     // The answer to the last press still stands by the button: the page is measured without it.
     const int anchorInList = anchor->mapTo(list, QPoint(0, 0)).y();
     m_fits = contentHeight() - (anchorInList - answerTop()) - answerBelowHeight() <= m_scroll->viewport()->height();
@@ -73,10 +130,64 @@ void ScrollHold::pin(QWidget *anchor, QWidget *answers, std::optional<int> press
         hold();
 }
 
+void ScrollHold::heard(QObject *receiver, QEvent *event)
+{
+    // A page under another one hears nothing; nor does what the user does in another window (a
+    // question the press opened).
+    if (!m_pinned || !m_scroll.whole() || !m_scroll->isVisible() || !receiver->isWidgetType())
+        return;
+    QWidget *window = m_scroll->window();
+    if (static_cast<QWidget *>(receiver)->window() != window)
+        return;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // A key goes from the control with the focus out to its parents: each time the same one.
+        actedOn(QApplication::focusWidget());
+        break;
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            break;
+        // The keyboard brings the control it moves to into view (the focus marks do it too, which
+        // then moves nothing): it is held where that leaves it.
+        auto *control = static_cast<QWidget *>(receiver);
+        if (m_scroll->widget() && m_scroll->widget()->isAncestorOf(control))
+            bringIntoView(control);
+        actedOn(control);
+        break;
+    }
+    default: {
+        // A press goes from the widget under the pointer out to its parents: each time the same one.
+        const QPoint at = window->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        QWidget *under = window->childAt(at);
+        actedOn(under ? controlUnder(under, m_scroll->widget()) : window);
+        break;
+    }
+    }
+}
+
+void ScrollHold::actedOn(QWidget *control)
+{
+    if (!control || control == m_anchor)
+        return;
+    QWidget *list = m_scroll->widget();
+    if (list && list->isAncestorOf(control)) {
+        // Where it stands as the user acts, before anything their act lays out.
+        pin(control, nullptr, viewTop(control));
+        m_movedByUser = m_pinned.has_value();
+        return;
+    }
+    // The area's own parts (its bars, what covers the list while a page is busy) take nothing
+    // from it; anything else in the window is the user gone elsewhere.
+    if (control != m_scroll.get() && !m_scroll->isAncestorOf(control))
+        release();
+}
+
 void ScrollHold::repin(QWidget *anchor)
 {
     QWidget *list = m_scroll->widget();
-    if (!m_pinned || !anchor || !list || !list->isAncestorOf(anchor))
+    // Moved on by the user since, the hold stays where they act.
+    if (!m_pinned || m_movedByUser || !anchor || !list || !list->isAncestorOf(anchor))
         return;
     watchAnchor(anchor);
     hold();

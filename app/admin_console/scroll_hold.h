@@ -19,8 +19,12 @@ namespace korvath {
 // of its holder and the button, stays whole in view: where both do not fit, the button gives
 // way. A page that fits its view without that answer is never scrolled for it: the answer comes
 // above the button and the button moves down, so nothing of the page leaves the view. A refused
-// form (refuseAt) moves the list as the user's scroll does, and the button is let go. Made once
-// the scroll area holds its list: when the list's layout is a column, the room goes at its end.
+// form (refuseAt) moves the list as the user's scroll does, and the button is let go.
+// While it holds, what it holds is what the user acts on now: a press of the pointer elsewhere in
+// the list moves the hold to the control pressed, a key to the control with the focus (typed
+// into, reached by Tab), each where it stands then; a press or a key outside the scroll area lets
+// go. Made once the scroll area holds its list: when the list's layout is a column, the room goes
+// at its end.
 class ScrollHold : public QObject
 {
     Q_OBJECT
@@ -43,7 +47,7 @@ public:
     // (before its answer was moved), it goes back there.
     void pin(QWidget *anchor, QWidget *answers = nullptr, std::optional<int> pressedAt = std::nullopt);
     // The pinned widget was made anew (a row's card): the new one stays where the old one was
-    // pinned. Nothing while nothing is pinned.
+    // pinned. Nothing while nothing is pinned, nor once the user acted on something else.
     void repin(QWidget *anchor);
     // Where a widget of the list stands in the view now.
     int viewTop(const QWidget *widget) const;
@@ -83,6 +87,10 @@ private:
     static int takenHeight(const QWidget *widget);
     // One step of scrollBack, whenever the list's reach changes.
     void moveBack();
+    // The user pressed or typed (the application's input, heard while something is held): what
+    // they act on is held from now on, where it stands.
+    void heard(QObject *receiver, QEvent *event);
+    void actedOn(QWidget *control);
 
     // Its viewport, list and bars go after its destructor has begun, through this hold.
     WholeWidget<QScrollArea> m_scroll;
@@ -95,7 +103,11 @@ private:
     bool m_fits = false;
     // Where the anchor stood in the view when it was pinned.
     std::optional<int> m_pinned;
+    // What is held is what the user acted on after the press pinned (repin leaves it).
+    bool m_movedByUser = false;
     bool m_holding = false;
+    // Hears the application's input once something was held.
+    QObject *m_input = nullptr;
     // Where scrollBack is taking the list, and the value it last gave it.
     std::optional<int> m_back;
     int m_backSet = 0;

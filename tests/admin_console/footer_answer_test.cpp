@@ -12,6 +12,7 @@
 #include "admin_console/content_report_page.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/entry_announcement_editor.h"
+#include "admin_console/scroll_hold.h"
 #include "admin_console/survey_questions_page.h"
 #include "core/channel/method_channel.h"
 #include "core/kit/error_feedback.h"
@@ -50,12 +51,17 @@
 #include "wait_until.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <functional>
@@ -714,44 +720,164 @@ private Q_SLOTS:
         QCOMPARE(shown, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
-    // A clean-up refused for its period says so by the button pressed, which stays where it
-    // was, and stops saying so once the period or the choice to clear everything changes.
+    // A row's press is held while its list is read again; meanwhile the user presses a field of
+    // the page. The field stays where it was pressed: the row made anew, with what stood above it
+    // grown shorter, does not take the hold back to the row's place.
+    void aLaterPressOutlastsTheRowMadeAnew()
+    {
+        m_site->navigator->resize(460, 740);
+        auto *page = new QWidget;
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto *list = new QWidget;
+        auto *column = new QVBoxLayout(list);
+        auto *above = new QWidget;
+        above->setFixedHeight(300);
+        column->addWidget(above);
+        auto *field = new QLineEdit;
+        column->addWidget(field);
+        auto *between = new QWidget;
+        between->setFixedHeight(200);
+        column->addWidget(between);
+        auto *row = new QPushButton(u"انتشار"_s);
+        column->addWidget(row);
+        auto *below = new QWidget;
+        below->setFixedHeight(900);
+        column->addWidget(below);
+        scroll->setWidget(list);
+        (new QVBoxLayout(page))->addWidget(scroll);
+        m_site->navigator->push(page, u"/test"_s);
+        KORVATH_TRY_VERIFY(row->isVisible());
+        test::settleLayouts();
+        scroll->verticalScrollBar()->setValue(250);
+        QVERIFY(test::inView(scroll, field) && test::inView(scroll, row));
+        ScrollHold *hold = ScrollHold::around(row);
+        QVERIFY(hold);
+        connect(row, &QAbstractButton::clicked, hold, [hold, row] { hold->pin(row); });
+        QTest::mouseClick(row, Qt::LeftButton);
+        QVERIFY(hold->isPinned());
+
+        QTest::mouseClick(field, Qt::LeftButton);
+        const auto where = [this, field] {
+            test::settleLayouts();
+            return field->mapTo(m_site->navigator.get(), QPoint(0, 0)).y();
+        };
+        const int stood = where();
+        // The list read again: what stood above is shorter, and the row is made anew.
+        above->setFixedHeight(100);
+        delete row;
+        auto *again = new QPushButton(u"انتشار"_s);
+        column->insertWidget(column->indexOf(between) + 1, again);
+        again->show();
+        hold->repin(again);
+        QCOMPARE(where(), stood);
+        QVERIFY(test::inView(scroll, field));
+    }
+
+    // A clean-up refused for its period says so by the button pressed, and stops saying so once
+    // the period or the choice to clear everything changes. The refusal takes the focus to the
+    // period, in view already: nothing moves. What the user acts on last stays where it stood
+    // while the refusal's words go: the button pressed, while the period changes by itself; the
+    // control the pointer pressed next; the period typed into, the caret's line where it was after
+    // every key. The user's wheel lets go of it all: the list stays where the wheel left it, but
+    // for what its shorter end takes away.
     void aRefusedPeriodGoesOnceChanged_data()
     {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("a period in range") << u"90"_s;
-        QTest::newRow("another period out of range") << u"4000"_s;
-        QTest::newRow("clearing everything") << QString();
+        QTest::addColumn<QString>("refusedBy"); // "click" or "Enter" on the button
+        QTest::addColumn<QString>("then");      // "set", "type" or "wheel, set" the text; "click" the option
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("held");      // what stays where it stood: "button", "option", "period"; "" for nothing
+        QTest::newRow("a period in range") << u"click"_s << u"set"_s << u"90"_s << u"button"_s;
+        QTest::newRow("another period out of range") << u"click"_s << u"set"_s << u"4000"_s << u"button"_s;
+        QTest::newRow("clearing everything, clicked") << u"click"_s << u"click"_s << QString() << u"option"_s;
+        QTest::newRow("refused by Enter, then typed into") << u"Enter"_s << u"type"_s << u"90"_s << u"period"_s;
+        QTest::newRow("refused by a click, then typed into") << u"click"_s << u"type"_s << u"4000"_s << u"period"_s;
+        QTest::newRow("the wheel lets go") << u"click"_s << u"wheel, set"_s << u"90"_s << QString();
     }
 
     void aRefusedPeriodGoesOnceChanged()
     {
-        QFETCH(QString, change);
+        QFETCH(QString, refusedBy);
+        QFETCH(QString, then);
+        QFETCH(QString, text);
+        QFETCH(QString, held);
         m_site->navigator->resize(460, 740);
         m_fixture->signIn({1000});
         auto *tools = push<SecurityLoggingTools>(new SecurityLoggingTools(m_fixture->client.get()), [](auto *p) { return !p->isLoading(); });
         tools->retentionField()->setText(u"0"_s);
         test::settleLayouts();
-        QVERIFY(scrollTo(tools->clearButton()));
-        const auto where = [this, tools] {
+        QAbstractButton *button = tools->clearButton();
+        QVERIFY(scrollTo(button));
+        QScrollArea *list = tools->scrollArea();
+        QLineEdit *period = tools->retentionField()->lineEdit();
+        const auto where = [this](const QWidget *widget) {
             test::settleLayouts();
-            return tools->clearButton()->mapTo(m_site->navigator.get(), QPoint(0, 0)).y();
+            return widget->mapTo(m_site->navigator.get(), QPoint(0, 0)).y();
         };
-        const int before = where();
-        QTest::mouseClick(tools->clearButton(), Qt::LeftButton);
+        const int before = where(button);
+        if (refusedBy == u"Enter"_s) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         KORVATH_TRY_COMPARE(tools->error().value_or(QString()), u"مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."_s);
         QVERIFY(tools->errorFeedback() && tools->footer()->isAncestorOf(tools->errorFeedback()));
-        QVERIFY(test::inView(tools->scrollArea(), tools->errorFeedback()));
-        QCOMPARE(where(), before);
+        QVERIFY(test::inView(list, tools->errorFeedback()));
+        QCOMPARE(where(button), before);
+        QCOMPARE(QApplication::focusWidget(), period);
+        QVERIFY(test::inView(list, tools->retentionField()));
 
-        if (change.isEmpty())
+        QWidget *still = held == u"option"_s ? static_cast<QWidget *>(tools->clearAllOption())
+                         : held == u"period"_s ? static_cast<QWidget *>(period)
+                                               : button;
+        const int stood = where(still);
+        QScrollBar *bar = list->verticalScrollBar();
+        int scrolled = bar->value();
+        if (then == u"click"_s) {
             QTest::mouseClick(tools->clearAllOption(), Qt::LeftButton);
-        else
-            tools->retentionField()->setText(change);
+        } else if (then == u"type"_s) {
+            // Typed over the refused period, one key at a time, as the keyboard sends them.
+            QList<QChar> keys{QChar(u'\b')};
+            for (QChar key : std::as_const(text))
+                keys.append(key);
+            for (QChar key : std::as_const(keys)) {
+                QWidget *focused = QApplication::focusWidget();
+                QVERIFY(focused);
+                if (key == u'\b')
+                    QTest::keyClick(focused, Qt::Key_Backspace);
+                else
+                    QTest::keyClick(focused, key.toLatin1());
+                QVERIFY2(where(period) == stood, qPrintable(u"after %1 the period moved from %2 to %3"_s
+                                                               .arg(key == u'\b' ? u"Backspace"_s : QString(key))
+                                                               .arg(stood)
+                                                               .arg(where(period))));
+                QVERIFY(test::inView(list, period));
+            }
+            QCOMPARE(tools->retentionField()->text(), text);
+        } else if (then == u"wheel, set"_s) {
+            // A notch up over the list.
+            const QPointF middle(list->viewport()->width() / 2.0, list->viewport()->height() / 2.0);
+            QWheelEvent wheel(middle, list->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(list->viewport(), &wheel);
+            QVERIFY(bar->value() < scrolled);
+            scrolled = bar->value();
+            tools->retentionField()->setText(text);
+        } else {
+            tools->retentionField()->setText(text);
+        }
         QCOMPARE(tools->error(), std::nullopt);
         test::settleLayouts();
         QVERIFY(!tools->errorFeedback() || !tools->errorFeedback()->isVisible());
-        QCOMPARE(where(), before);
+        if (held.isEmpty()) {
+            // Nothing held: no room kept below the list.
+            QVERIFY(!ScrollHold::around(button)->room()->isVisible());
+            QCOMPARE(bar->value(), qMin(scrolled, bar->maximum()));
+        } else {
+            QCOMPARE(where(still), stood);
+            QVERIFY(test::inView(list, still));
+        }
         QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Logging/ClearOldLogs"_s)), 0);
     }
 };
