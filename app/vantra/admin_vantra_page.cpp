@@ -6,14 +6,18 @@
 #include "admin_console/list_pager.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
+#include "admin_console/scroll_hold.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/focus_keeper.h"
+#include "core/kit/focus_park.h"
 #include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/pending_layouts.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/request_state.h"
@@ -41,6 +45,17 @@
 using namespace Qt::StringLiterals;
 
 namespace korvath {
+
+namespace {
+
+// An item's box is named by its record, so that its controls made anew are known for the same
+// item's wherever the list now puts it.
+QString itemBoxName(const QString &id)
+{
+    return u"vantra-item-"_s + id;
+}
+
+} // namespace
 
 namespace {
 
@@ -169,6 +184,7 @@ void AdminVantraPage::readAnew()
     // The last change's notice stays, above the list.
     m_places->takenAt(nullptr);
     m_scrolled = 0;
+    m_rowTop.reset();
     if (auto *shown = m_content ? m_content->findChild<QScrollArea *>() : nullptr)
         shown->verticalScrollBar()->setValue(0);
     reload();
@@ -219,6 +235,9 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         withdraw ? u"توقف انتشار"_s : u"انتشار"_s);
     if (!self || !confirmed || !owns())
         co_return;
+    // The row's buttons are disabled and made anew while the change runs: the page holds the
+    // focus for them meanwhile.
+    FocusPark(this).park(m_content);
     m_busy = true;
     m_notice.reset();
     rebuild();
@@ -228,6 +247,7 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         if (self && owns()) {
             m_notice = u"وضعیت انتشار تأیید شد."_s;
             m_noticeFails = false;
+            m_answerNew = true;
             reload();
             if (item.draft() && changed.isObject())
                 vantraDispatchPublished(m_client, m_account->account(), changed.toObject());
@@ -236,11 +256,13 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         if (self && owns()) {
             m_notice = failure.userMessage();
             m_noticeFails = true;
+            m_answerNew = true;
         }
     } catch (...) {
         if (self && owns()) {
             m_notice = RequestState::generalFailureText();
             m_noticeFails = true;
+            m_answerNew = true;
         }
     }
     if (!self)
@@ -288,10 +310,14 @@ void AdminVantraPage::rebuild()
 {
     m_settingsAction->setVisible(m_client && m_client->adminAllows(Permission::shortNewsSettings));
     // The list keeps its place across rebuilds (busy, a notice, the dispatcher's text) and the
-    // reload after a change made from a row.
+    // reload after a change made from a row: the row acted on stays where it stood in view, as
+    // long as it did, whatever comes or goes above it.
     if (m_content) {
-        if (auto *previous = m_content->findChild<QScrollArea *>())
+        // A list made anew before it came back to its place still says nothing of where it stood.
+        if (auto *previous = m_content->findChild<QScrollArea *>(); previous && previous != m_unplaced) {
             m_scrolled = previous->verticalScrollBar()->value();
+            m_rowTop = actedRowTop(previous);
+        }
         m_body->removeWidget(m_content);
         m_search->hide();
         m_search->setParent(this);
@@ -324,6 +350,19 @@ void AdminVantraPage::rebuild()
     }
     m_content = box;
     m_body->addWidget(m_content);
+    // Shown now, not a turn later as the layout would: the list comes back to its place laid out.
+    m_content->show();
+}
+
+std::optional<int> AdminVantraPage::actedRowTop(const QScrollArea *list) const
+{
+    const QWidget *box = m_places->row() && list->widget() ? list->widget()->findChild<QWidget *>(itemBoxName(*m_places->row())) : nullptr;
+    if (!box || !box->isVisible())
+        return std::nullopt;
+    const int top = box->mapTo(list->viewport(), QPoint(0, 0)).y();
+    if (top + box->height() <= 0 || top >= list->viewport()->height())
+        return std::nullopt;
+    return top;
 }
 
 QScrollArea *AdminVantraPage::loadedList()
@@ -357,8 +396,10 @@ QScrollArea *AdminVantraPage::loadedList()
     bool atRow = false;
     for (const VantraNews &item : std::as_const(m_items))
         atRow = atRow || m_places->row() == QString::number(item.id());
+    QWidget *answer = nullptr;
     if (m_notice && !atRow) {
-        items->addWidget(new PortalNotice(u"round/info"_s, *m_notice));
+        answer = new PortalNotice(u"round/info"_s, *m_notice);
+        items->addWidget(answer);
         items->addSpacing(12);
     }
     if (m_dispatch && !m_dispatch->statusText().isEmpty()) {
@@ -372,7 +413,8 @@ QScrollArea *AdminVantraPage::loadedList()
         items->addSpacing(14);
     }
     const std::optional<QString> none;
-    m_places->show(m_busy && atRow, m_noticeFails ? m_notice : none, false, m_noticeFails ? none : m_notice);
+    if (ActionAnswer *shown = m_places->show(m_busy && atRow, m_noticeFails ? m_notice : none, false, m_noticeFails ? none : m_notice); atRow)
+        answer = shown;
     items->addSpacing(10);
     m_pager = new ListPager(PagerLook::outlinedPageWords());
     m_pager->pageNumber()->setTextStyle(currentTheme().titleSmall);
@@ -383,10 +425,26 @@ QScrollArea *AdminVantraPage::loadedList()
     items->addStretch(1);
     auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(list);
+    // A new answer to a change comes into view once, where the list comes back to; the row acted
+    // on is held where it stood while the rows around it reach their heights.
+    QPointer<QWidget> bring = m_answerNew && m_notice && !m_busy ? answer : nullptr;
+    if (bring)
+        m_answerNew = false;
+    const std::optional<QString> actedRow = atRow && m_rowTop ? m_places->row() : std::nullopt;
+    QPointer<QWidget> rowAnswer = atRow ? answer : nullptr;
     QPointer<QScrollArea> placed(scroll);
-    QMetaObject::invokeMethod(scroll, [placed, scrolled = m_scrolled] {
-        if (placed)
-            placed->verticalScrollBar()->setValue(scrolled);
+    m_unplaced = scroll;
+    QMetaObject::invokeMethod(scroll, [self = QPointer(this), placed, bring, actedRow, rowAnswer, rowTop = m_rowTop, scrolled = m_scrolled] {
+        if (!placed || !self)
+            return;
+        self->m_unplaced = nullptr;
+        layOutPending();
+        placed->verticalScrollBar()->setValue(scrolled);
+        QWidget *box = actedRow ? placed->widget()->findChild<QWidget *>(itemBoxName(*actedRow)) : nullptr;
+        if (ScrollHold *hold = box ? ScrollHold::around(box) : nullptr)
+            hold->pin(box, rowAnswer, rowTop);
+        else if (bring)
+            bringAnswerIntoView(bring);
     }, Qt::QueuedConnection);
     return scroll;
 }
@@ -395,6 +453,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
 {
     const Theme &theme = currentTheme();
     auto *box = new RoundedSurface(vantraBoxLook(0.25));
+    box->setObjectName(itemBoxName(QString::number(item.id())));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
@@ -432,6 +491,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
     if (allowed.edit) {
         auto *edit = new OutlinedButton(u"ویرایش"_s);
         edit->setIconName(u"round/edit"_s);
+        edit->setObjectName(u"vantra-edit"_s);
         edit->setEnabled(!m_busy);
         connect(edit, &QAbstractButton::clicked, this, [this, item] { editor(item); });
         flow->addWidget(edit);
@@ -439,6 +499,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
     if (allowed.toggle) {
         auto *toggle = new TonalButton(item.published() ? u"توقف انتشار"_s : u"انتشار"_s);
         toggle->setIconName(item.published() ? u"round/visibility_off"_s : u"round/done"_s);
+        toggle->setObjectName(u"vantra-publish"_s);
         toggle->setEnabled(!m_busy);
         m_places->actAtRow(toggle, QString::number(item.id()), [this, item] { publish(item); });
         flow->addWidget(toggle);
@@ -446,6 +507,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
     if (allowed.send) {
         auto *send = new TonalButton(u"ارسال"_s);
         send->setIconName(u"round/send"_s);
+        send->setObjectName(u"vantra-send"_s);
         send->setEnabled(allowed.sendEnabled);
         connect(send, &QAbstractButton::clicked, this, [this, item] { this->send(item); });
         flow->addWidget(send);

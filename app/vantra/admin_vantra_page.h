@@ -77,6 +77,8 @@ private:
     // unless it stands in a row, the items and the pager; it comes back to where it stood.
     QScrollArea *loadedList();
     QWidget *itemBox(const VantraNews &item);
+    // Where the box of the row acted on stands in the list's view, while any of it shows there.
+    std::optional<int> actedRowTop(const QScrollArea *list) const;
     // A load the user asked for from the list (search, paging): from its top, the notice above it.
     void readAnew();
 
@@ -95,6 +97,12 @@ private:
     AnswerPlaces *m_places;
     // Where the list stood, kept through a reload that shows no list while it runs.
     int m_scrolled = 0;
+    // Where the row acted on stood in the view, while it showed: the list comes back to it.
+    std::optional<int> m_rowTop;
+    // The list shown that has not come back to its place yet.
+    QPointer<QScrollArea> m_unplaced;
+    // The answer to a change came and has not been brought into view yet.
+    bool m_answerNew = false;
     QPointer<VantraImmediateDispatch> m_dispatch;
     FormTextField *m_search;
     QWidget *m_settingsAction;

@@ -81,6 +81,17 @@ public:
         return {};
     }
 
+    // How the row moved in the view since note(), the list scrolled or not; empty when it did not.
+    QString rowMoved() const
+    {
+        settleLayouts();
+        QWidget *card = row();
+        if (!card)
+            return QStringLiteral("the row is gone");
+        const int at = viewTop(m_scrollArea(), card);
+        return at == m_rowAt ? QString() : QStringLiteral("the row moved from %1 to %2").arg(m_rowAt).arg(at);
+    }
+
     // Whether the widget is shown whole in the list's view.
     bool shows(const QWidget *widget) const { return inView(m_scrollArea(), widget); }
 

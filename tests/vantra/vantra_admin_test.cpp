@@ -303,41 +303,54 @@ void VantraAdminTest::publishFailureKeepsTheList()
 
 void VantraAdminTest::publishAnswersInItsRow_data()
 {
+    QTest::addColumn<int>("status"); // of the item acted on; the others are published
     QTest::addColumn<DevReply>("reply");
     QTest::addColumn<QString>("failure"); // what the row says; empty: it went through
-    QTest::newRow("withdrawn") << DevReply::json(storedItem(97, 1, QStringLiteral("v2"))) << QString();
-    QTest::newRow("refused") << DevReply::failure(QStringLiteral("نسخهٔ خبر تغییر کرده است.")) << QStringLiteral("نسخهٔ خبر تغییر کرده است.");
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("withdrawn") << 2 << DevReply::json(storedItem(97, 1, QStringLiteral("v2"))) << QString() << false;
+    QTest::newRow("refused") << 2 << DevReply::failure(QStringLiteral("نسخهٔ خبر تغییر کرده است.")) << QStringLiteral("نسخهٔ خبر تغییر کرده است.") << false;
+    // Its dispatch is said above the list as the list is read again.
+    QTest::newRow("published by keyboard") << 1 << DevReply::json(storedItem(97, 2, QStringLiteral("v2"))) << QString() << true;
 }
 
 // An item published or withdrawn from its row is answered there, below its buttons: while the
-// change runs, when it fails and once the list is read again, the list stands where it was.
+// change runs, when it fails and once the list is read again, the row stands where it was in
+// view, whatever comes above it, and the keyboard stays on the row's button.
 void VantraAdminTest::publishAnswersInItsRow()
 {
+    QFETCH(int, status);
     QFETCH(DevReply, reply);
     QFETCH(QString, failure);
+    QFETCH(bool, byKey);
     AdminRig rig;
+    rig.dispatchOn();
     QJsonArray items;
     for (int i = 0; i < 8; ++i)
-        items.append(storedItem(100 - i, 2));
+        items.append(storedItem(100 - i, 100 - i == 97 ? status : 2));
     rig.vantra.setItems(items);
     AdminVantraPage page(rig.fixture.client.get());
     page.resize(460, 700);
     page.show();
+    QApplication::setActiveWindow(&page);
     KORVATH_TRY_COMPARE(page.items().size(), 8);
-    const auto box = [&page]() -> QWidget * {
-        QList<QAbstractButton *> toggles;
-        for (QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
-            if (button->text() == QStringLiteral("توقف انتشار") && button->isVisibleTo(&page))
-                toggles.append(button);
+    const auto toggleIn = [](QWidget *row) -> QAbstractButton * {
+        for (QAbstractButton *button : row ? row->findChildren<QAbstractButton *>() : QList<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("توقف انتشار") || button->text() == QStringLiteral("انتشار"))
+                return button;
         }
-        // In the list's order, top down.
-        std::sort(toggles.begin(), toggles.end(), [&page](QWidget *a, QWidget *b) {
-            return a->mapTo(&page, QPoint(0, 0)).y() < b->mapTo(&page, QPoint(0, 0)).y();
-        });
-        QWidget *up = toggles.value(3);
-        while (up && !qobject_cast<RoundedSurface *>(up))
-            up = up->parentWidget();
-        return up;
+        return nullptr;
+    };
+    // The fourth item's box, found by what it says.
+    const auto box = [&page]() -> QWidget * {
+        for (TextBlock *line : page.findChildren<TextBlock *>()) {
+            if (line->text() != QStringLiteral("خبر 97") || !line->isVisibleTo(&page))
+                continue;
+            QWidget *up = line;
+            while (up && !qobject_cast<RoundedSurface *>(up))
+                up = up->parentWidget();
+            return up;
+        }
+        return nullptr;
     };
     const auto answer = [&page]() -> ActionAnswer * {
         for (ActionAnswer *each : page.findChildren<ActionAnswer *>()) {
@@ -348,24 +361,33 @@ void VantraAdminTest::publishAnswersInItsRow()
     };
     test::RowWatch watch([&page] { return test::shownChild<QScrollArea>(&page); }, box, answer);
     QVERIFY(watch.scrollToMiddle());
+    QAbstractButton *toggle = toggleIn(watch.row());
+    QVERIFY(toggle);
+    if (byKey) {
+        toggle->setFocus(Qt::TabFocusReason);
+        KORVATH_TRY_VERIFY(toggle->hasFocus());
+    }
     watch.note();
     const int lists = int(rig.sent(QStringLiteral("GetAll")).size());
     const QString publish = PortalFixture::api(QStringLiteral("VantraVesk/Publish"));
     rig.fixture.server.replyOnce("POST", publish, reply.withGate(QStringLiteral("row")));
     rig.dialogs.answer(true);
-    QAbstractButton *toggle = nullptr;
-    for (QAbstractButton *button : watch.row()->findChildren<QAbstractButton *>()) {
-        if (button->text() == QStringLiteral("توقف انتشار"))
-            toggle = button;
+    if (byKey) {
+        QTest::keyClick(toggle, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(toggle, Qt::LeftButton);
     }
-    QVERIFY(toggle);
-    QTest::mouseClick(toggle, Qt::LeftButton);
 
     KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
     QCOMPARE(watch.moved(), QString());
     QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
     // Released once held: a gate opened before the request reaches it holds nothing.
     KORVATH_TRY_COMPARE(int(rig.sent(QStringLiteral("Publish")).size()), 1);
+    if (failure.isEmpty() && status != 2) {
+        // The stand-in's list says what the scripted reply did.
+        items.replace(3, storedItem(97, 2, QStringLiteral("v2")));
+        rig.vantra.setItems(items);
+    }
     rig.fixture.server.releaseGate(QStringLiteral("row"));
     KORVATH_TRY_VERIFY(!page.isBusy());
     if (!failure.isEmpty()) {
@@ -378,8 +400,19 @@ void VantraAdminTest::publishAnswersInItsRow()
         KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->noticeFeedback());
         QCOMPARE(watch.answerInRow()->noticeFeedback()->message(), QStringLiteral("وضعیت انتشار تأیید شد."));
     }
-    KORVATH_TRY_COMPARE(watch.moved(), QString());
-    QVERIFY(watch.shows(watch.answerInRow()));
+    if (status == 2) {
+        KORVATH_TRY_COMPARE(watch.moved(), QString());
+    } else {
+        // What the dispatch says stands above the list; the list makes up for it.
+        KORVATH_TRY_VERIFY(!VantraImmediateDispatch::of(rig.fixture.client.get())->statusText().isEmpty());
+        KORVATH_TRY_VERIFY(test::shownChild<QScrollArea>(&page));
+        KORVATH_TRY_COMPARE(watch.rowMoved(), QString());
+    }
+    KORVATH_TRY_VERIFY(watch.shows(watch.answerInRow()));
+    if (byKey) {
+        KORVATH_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == toggleIn(watch.row()));
+        QCOMPARE(toggleIn(watch.row())->text(), QStringLiteral("توقف انتشار"));
+    }
 }
 
 void VantraAdminTest::reloadsAfterEditorAndSendSheet()

@@ -59,6 +59,15 @@ public:
 // A control the keeper may hand the focus to: shown, enabled (unless `disabledToo`), a Tab stop of
 // its own, and no part of a page's app bar, which is never where a change inside the page leaves
 // the reader.
+// The object names from a control up to the area, the control's first.
+QStringList namesUpTo(const QWidget *control, const QWidget *area)
+{
+    QStringList names;
+    for (const QWidget *up = control; up && up != area; up = up->parentWidget())
+        names.append(up->objectName());
+    return names;
+}
+
 bool takesFocusHere(const QWidget *candidate, bool disabledToo = false)
 {
     if (!candidate->isVisible() || !(disabledToo || candidate->isEnabled()) || !(candidate->focusPolicy() & Qt::TabFocus)
@@ -85,9 +94,7 @@ void FocusKeeper::track(QWidget *control)
 {
     m_focused = control;
     m_focusedAlive = control;
-    m_names.clear();
-    for (const QWidget *up = control; up && up != m_area; up = up->parentWidget())
-        m_names.append(up->objectName());
+    m_names = namesUpTo(control, m_area);
     m_label = controlLabel(control);
     m_kind = control->metaObject();
     m_place = ReadingPlace(m_area, control);
@@ -365,31 +372,45 @@ QWidget *FocusKeeper::successor(bool coming, bool disabledToo) const
     if (QWidget *itself = m_focusedAlive; itself && itself->isVisible() && itself->isEnabled()
         && (itself->focusPolicy() & Qt::TabFocus) && m_area->isAncestorOf(itself))
         return itself;
+    const QString name = m_names.value(0);
+    QWidget *best = nullptr;
+    int bestScore = -1;
+    qsizetype bestAt = -1;
+    const QList<QWidget *> order = widgetsInReadingOrder(m_area);
+    const auto fits = [&](QWidget *candidate) {
+        return candidate != m_focusedAlive && (candidate->isVisible() || (coming && shownOrComing(m_area, candidate)))
+            && (disabledToo || candidate->isEnabled()) && (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy();
+    };
+    // The one control made anew under the same names (a row known by its record's key), wherever
+    // its row stands now.
+    if (!name.isEmpty()) {
+        QWidget *named = nullptr;
+        int alike = 0;
+        for (QWidget *candidate : order) {
+            if (candidate->objectName() == name && fits(candidate) && namesUpTo(candidate, m_area) == m_names) {
+                named = candidate;
+                ++alike;
+            }
+        }
+        if (alike == 1)
+            return named;
+    }
     // What now stands just where it stood, of its kind: the same row's control made anew, or the
     // next row's once its own went.
     QWidget *there = m_place.standingThere();
     if (there && (there->isVisible() || (coming && shownOrComing(m_area, there))) && (disabledToo || there->isEnabled())
         && (there->focusPolicy() & Qt::TabFocus) && !there->focusProxy())
         return there;
-    const QString name = m_names.value(0);
-    QWidget *best = nullptr;
-    int bestScore = -1;
-    qsizetype bestAt = -1;
-    const QList<QWidget *> order = widgetsInReadingOrder(m_area);
     // Of candidates that fit as well, the one nearest where the lost control stood: the first at
     // or after its place, else the last before it.
     const qsizetype place = m_place.indexIn(order);
     for (qsizetype at = 0; at < order.size(); ++at) {
         QWidget *candidate = order.at(at);
-        if (candidate == m_focusedAlive || !(candidate->isVisible() || (coming && shownOrComing(m_area, candidate)))
-            || !(disabledToo || candidate->isEnabled())
-            || !(candidate->focusPolicy() & Qt::TabFocus) || candidate->focusProxy())
+        if (!fits(candidate))
             continue;
         int score = 0;
         const QString label = controlLabel(candidate);
-        QStringList names;
-        for (const QWidget *up = candidate; up && up != m_area; up = up->parentWidget())
-            names.append(up->objectName());
+        const QStringList names = namesUpTo(candidate, m_area);
         if (!name.isEmpty() && candidate->objectName() == name) {
             // Of like controls made anew (a row of cards), the one that says the same.
             score = names == m_names ? (label == m_label ? 5 : 4) : label == m_label ? 3 : 2;

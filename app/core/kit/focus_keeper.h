@@ -18,7 +18,9 @@ namespace korvath {
 // numbers the code refers to:
 //  1. When the control that has the focus inside the area is hidden or goes while the area stays
 //     on screen, the focus moves to the control that now stands in its place, shown: itself
-//     shown again (a pager the area hid while it loaded), else the control of its kind standing
+//     shown again (a pager the area hid while it loaded), else the one control of its name
+//     under the same names, where any of them is named (a row known by its record's key, made
+//     anew wherever the list now puts it), else the control of its kind standing
 //     just where it stood (the same row's button made anew, whatever it says now; the next
 //     row's once its own row went), else the one of the same name under the same names (the
 //     same card's button made anew), else one of the same name (the button of the slide now

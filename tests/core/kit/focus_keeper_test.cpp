@@ -332,7 +332,7 @@ struct ListStage
 
     // The rows of these keys, made anew in place of those shown; `label` gives each button's
     // words ("%1": the key).
-    void showRows(const QList<int> &keys, const QString &label) { rows.show(keys, label); }
+    void showRows(const QList<int> &keys, const QString &label, bool named = false) { rows.show(keys, label, named); }
 
     QWidget window;
     PortalPageAppBar *bar = new PortalPageAppBar(u"فهرست"_s);
@@ -357,16 +357,21 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace_data()
     QTest::addColumn<bool>("endButton");
     // The pressed row's button, made anew, says something else now (a state turned).
     QTest::addColumn<bool>("turned");
+    // Rows named by their keys, and the pressed row read again at the list's top.
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("movedUp");
     // The row whose new button takes the focus, or -1 for the list's end.
     QTest::addColumn<int>("expected");
-    QTest::newRow("the first row gone: the next row, now first") << 0 << 0 << false << true << false << 1;
-    QTest::newRow("a middle row gone: the next row") << 1 << 1 << false << true << false << 2;
-    QTest::newRow("the last row gone: the list's next control") << 3 << 3 << false << true << false << -1;
-    QTest::newRow("the last row gone, nothing after it: the row before") << 3 << 3 << false << false << false << 2;
-    QTest::newRow("a middle row gone, every row alike: the next row") << 1 << 1 << true << false << false << 2;
-    QTest::newRow("a middle row kept, every row alike: its own") << 2 << -1 << true << false << false << 2;
-    QTest::newRow("the last row gone, every row alike: the row before") << 3 << 3 << true << false << false << 2;
-    QTest::newRow("a row kept, its button turned, the others alike: its own") << 1 << -1 << true << false << true << 1;
+    QTest::newRow("the first row gone: the next row, now first") << 0 << 0 << false << true << false << false << false << 1;
+    QTest::newRow("a middle row gone: the next row") << 1 << 1 << false << true << false << false << false << 2;
+    QTest::newRow("the last row gone: the list's next control") << 3 << 3 << false << true << false << false << false << -1;
+    QTest::newRow("the last row gone, nothing after it: the row before") << 3 << 3 << false << false << false << false << false << 2;
+    QTest::newRow("a middle row gone, every row alike: the next row") << 1 << 1 << true << false << false << false << false << 2;
+    QTest::newRow("a middle row kept, every row alike: its own") << 2 << -1 << true << false << false << false << false << 2;
+    QTest::newRow("the last row gone, every row alike: the row before") << 3 << 3 << true << false << false << false << false << 2;
+    QTest::newRow("a row kept, its button turned, the others alike: its own") << 1 << -1 << true << false << true << false << false << 1;
+    QTest::newRow("a named row gone, every row alike: the next row") << 1 << 1 << true << false << false << true << false << 2;
+    QTest::newRow("a named row moved to the top, its button turned: its own") << 2 << -1 << true << false << true << true << true << 2;
 }
 
 // The list is read again without the row whose button had the focus: the focus goes to what
@@ -379,11 +384,13 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace()
     QFETCH(bool, sameWords);
     QFETCH(bool, endButton);
     QFETCH(bool, turned);
+    QFETCH(bool, named);
+    QFETCH(bool, movedUp);
     QFETCH(int, expected);
     ListStage stage(endButton);
     const QString label = sameWords ? u"پایان نشست"_s : u"ردیف %1"_s;
     const QList<int> keys{0, 1, 2, 3};
-    stage.showRows(keys, label);
+    stage.showRows(keys, label, named);
     stage.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&stage.window));
     stage.buttons.value(pressed)->setFocus(Qt::TabFocusReason);
@@ -392,11 +399,13 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace()
     // Read again: the rows go while the read runs, and come back without the gone one.
     stage.keeper->awaitContent();
     stage.keeper->letGo(stage.list);
-    stage.showRows({}, label);
+    stage.showRows({}, label, named);
     KORVATH_TRY_VERIFY(stage.keeper->waiting());
     QList<int> left = keys;
     left.removeAll(gone);
-    stage.showRows(left, label);
+    if (movedUp)
+        left.move(left.indexOf(pressed), 0);
+    stage.showRows(left, label, named);
     if (turned)
         stage.buttons.value(pressed)->setText(u"توقف انتشار"_s);
     stage.keeper->settle();

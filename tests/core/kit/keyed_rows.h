@@ -15,8 +15,9 @@ namespace korvath::test {
 // keys each time the list is read, the old cards hidden and deleted as they go.
 struct KeyedRows
 {
-    // `label` gives each button's words ("%1": the key).
-    void show(const QList<int> &keys, const QString &label)
+    // `label` gives each button's words ("%1": the key); named, each card is named by its key
+    // and each button alike.
+    void show(const QList<int> &keys, const QString &label, bool named = false)
     {
         for (QWidget *old : std::as_const(cards)) {
             layout->removeWidget(old);
@@ -28,6 +29,10 @@ struct KeyedRows
         for (int key : keys) {
             auto *card = new QWidget;
             auto *button = new TonalButton(label.arg(key));
+            if (named) {
+                card->setObjectName(QStringLiteral("row-%1").arg(key));
+                button->setObjectName(QStringLiteral("toggle"));
+            }
             (new QVBoxLayout(card))->addWidget(button);
             layout->addWidget(card);
             card->show();
