@@ -193,8 +193,11 @@ void PressSweepTest::cleanupTestCase()
 
 bool PressSweepTest::calm()
 {
-    // Most presses start nothing that outlasts a few turns of the loop.
+    // Most presses start nothing that outlasts a few turns of the loop. What a press closed is
+    // deleted in them too: a page left waits for its child's deletion, and what it does then
+    // (a list read again) belongs to that press, not to the next.
     for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
