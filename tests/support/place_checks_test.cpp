@@ -297,14 +297,15 @@ void PlaceChecksTest::keptPlace()
         page.named.insert(u"previous"_s, previous);
     } else if (change == u"row made anew"_s) {
         QWidget *row = page.rowOf(1);
-        page.column->replaceWidget(row, page.makeRow(1));
+        // The layout hands back the item it held the old row in.
+        delete page.column->replaceWidget(row, page.makeRow(1));
         delete row;
     } else if (change == u"turned"_s) {
         // The list made anew, row 1's action saying what it does now, row 2's what row 1's
         // said: the words alone would take row 2's for it.
         for (int row = 0; row < 4; ++row) {
             QWidget *old = page.rowOf(row);
-            page.column->replaceWidget(old, page.makeRow(row));
+            delete page.column->replaceWidget(old, page.makeRow(row));
             delete old;
         }
         for (int row = 2; row < 4; ++row)
@@ -319,7 +320,7 @@ void PlaceChecksTest::keptPlace()
         drawn->setObjectName(u"delete"_s);
         drawn->setText(u"حذف"_s);
         drawn->setFocusPolicy(Qt::StrongFocus);
-        pressed->parentWidget()->layout()->replaceWidget(pressed, drawn);
+        delete pressed->parentWidget()->layout()->replaceWidget(pressed, drawn);
         delete pressed;
         page.named.insert(u"delete 1"_s, drawn);
     } else if (change == u"confirmation"_s) {

@@ -410,7 +410,15 @@ void VantraAdminTest::publishAnswersInItsRow()
     }
     KORVATH_TRY_VERIFY(watch.shows(watch.answerInRow()));
     if (byKey) {
-        KORVATH_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == toggleIn(watch.row()));
+        // Where it went, by the names up from it: the row it stands in is named by its record.
+        const auto focusAt = [] {
+            QStringList names;
+            for (const QWidget *up = QApplication::focusWidget(); up; up = up->parentWidget())
+                names << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className()) : up->objectName());
+            return names.isEmpty() ? QStringLiteral("nothing") : names.join(u'/');
+        };
+        KORVATH_TRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget() == toggleIn(watch.row()),
+                            qPrintable(QStringLiteral("the focus is on ") + focusAt()));
         QCOMPARE(toggleIn(watch.row())->text(), QStringLiteral("توقف انتشار"));
     }
 }
