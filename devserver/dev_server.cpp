@@ -643,25 +643,31 @@ DevReply DevServer::dispatch(const RecordedRequest &request)
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(request);
+        // What is set once for the request's method goes before what is set for any method;
+        // the handler is the first route's that has one (a hold for one method of a route
+        // served for any method is served by that route).
+        bool taken = false;
         for (const QByteArray &method : {request.method, QByteArray("*")}) {
             auto found = m_routes.find(routeKey(method, request.path));
             if (found == m_routes.end())
                 continue;
-            if (!found->once.empty()) {
-                DevReply next = found->once.front();
-                found->once.pop_front();
-                return next;
+            if (!taken) {
+                if (!found->once.empty()) {
+                    DevReply next = found->once.front();
+                    found->once.pop_front();
+                    return next;
+                }
+                if (!found->afterHandling.empty()) {
+                    instead = found->afterHandling.front();
+                    found->afterHandling.pop_front();
+                }
+                if (!found->holds.empty()) {
+                    hold = found->holds.front();
+                    found->holds.pop_front();
+                }
+                taken = instead || !hold.isEmpty();
             }
-            if (!found->afterHandling.empty()) {
-                instead = found->afterHandling.front();
-                found->afterHandling.pop_front();
-            }
-            if (!found->holds.empty()) {
-                hold = found->holds.front();
-                found->holds.pop_front();
-            }
-            // Without a handler of its own the route is the fallback's.
-            if (found->handler || instead || !hold.isEmpty()) {
+            if (found->handler) {
                 handler = found->handler;
                 break;
             }

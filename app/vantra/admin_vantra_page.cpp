@@ -318,7 +318,13 @@ void AdminVantraPage::rebuild()
             m_scrolled = previous->verticalScrollBar()->value();
             m_rowTop = actedRowTop(previous);
         }
+        // The list going is hidden now, not at its deletion: until then the keeper would find
+        // its rows beside the ones made anew, and a row of the same name twice places the focus
+        // by where it stood alone, on another row once the list moved. Its focus is let go
+        // first, or Qt would hand it down the page as the list hides.
+        m_keeper->letGo(m_content);
         m_body->removeWidget(m_content);
+        m_content->hide();
         m_search->hide();
         m_search->setParent(this);
         m_content->deleteLater();

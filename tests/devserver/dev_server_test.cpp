@@ -40,6 +40,7 @@ private Q_SLOTS:
     void compressesAsAsked_data();
     void compressesAsAsked();
     void delayAndGateHoldTheHeaders();
+    void aHeldRouteAnswersAsEverOnRelease_data();
     void aHeldRouteAnswersAsEverOnRelease();
     void stallStopsTheBodyMidway();
     void droppedConnections();
@@ -331,12 +332,27 @@ void DevServerTest::delayAndGateHoldTheHeaders()
     QCOMPARE(heldReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 }
 
+void DevServerTest::aHeldRouteAnswersAsEverOnRelease_data()
+{
+    // Where the handler that answers stands: the fallback, a route for any method, or a route
+    // for the held request's own.
+    QTest::addColumn<QByteArray>("handlerMethod");
+    QTest::newRow("the fallback") << QByteArray();
+    QTest::newRow("a route for any method") << QByteArray("*");
+    QTest::newRow("a route for its method") << QByteArray("POST");
+}
+
 void DevServerTest::aHeldRouteAnswersAsEverOnRelease()
 {
-    // The route's own handler answers (the fallback's too), held once until its gate opens.
+    // The handler that answers the route answers, held once until its gate opens.
+    QFETCH(QByteArray, handlerMethod);
     const QString path = QStringLiteral("/api/v1.0/A/Count");
     std::atomic<int> handled = 0;
-    m_server->setFallback([&handled](const RecordedRequest &) { return DevReply::json(++handled); });
+    const auto count = [&handled](const RecordedRequest &) { return DevReply::json(++handled); };
+    if (handlerMethod.isEmpty())
+        m_server->setFallback(count);
+    else
+        m_server->route(handlerMethod, path, count);
     m_server->holdOnce("POST", path, QStringLiteral("g"));
     QNetworkRequest held(url(path));
     held.setSslConfiguration(trustingTls(*m_server));

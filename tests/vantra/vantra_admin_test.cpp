@@ -307,10 +307,15 @@ void VantraAdminTest::publishAnswersInItsRow_data()
     QTest::addColumn<DevReply>("reply");
     QTest::addColumn<QString>("failure"); // what the row says; empty: it went through
     QTest::addColumn<bool>("byKey");
-    QTest::newRow("withdrawn") << 2 << DevReply::json(storedItem(97, 1, QStringLiteral("v2"))) << QString() << false;
-    QTest::newRow("refused") << 2 << DevReply::failure(QStringLiteral("نسخهٔ خبر تغییر کرده است.")) << QStringLiteral("نسخهٔ خبر تغییر کرده است.") << false;
+    QTest::addColumn<bool>("together"); // the list and the dispatch's settings answered at once
+    QTest::newRow("withdrawn") << 2 << DevReply::json(storedItem(97, 1, QStringLiteral("v2"))) << QString() << false << false;
+    QTest::newRow("refused") << 2 << DevReply::failure(QStringLiteral("نسخهٔ خبر تغییر کرده است.")) << QStringLiteral("نسخهٔ خبر تغییر کرده است.") << false << false;
     // Its dispatch is said above the list as the list is read again.
-    QTest::newRow("published by keyboard") << 1 << DevReply::json(storedItem(97, 2, QStringLiteral("v2"))) << QString() << true;
+    QTest::newRow("published by keyboard") << 1 << DevReply::json(storedItem(97, 2, QStringLiteral("v2"))) << QString() << true << false;
+    // The list read again and the dispatch's next words answered at once: the page is made anew
+    // for the words in the turn the list comes, the list before it not yet gone.
+    QTest::newRow("published by keyboard, the dispatch's words with the list")
+        << 1 << DevReply::json(storedItem(97, 2, QStringLiteral("v2"))) << QString() << true << true;
 }
 
 // An item published or withdrawn from its row is answered there, below its buttons: while the
@@ -322,6 +327,7 @@ void VantraAdminTest::publishAnswersInItsRow()
     QFETCH(DevReply, reply);
     QFETCH(QString, failure);
     QFETCH(bool, byKey);
+    QFETCH(bool, together);
     AdminRig rig;
     rig.dispatchOn();
     QJsonArray items;
@@ -369,6 +375,7 @@ void VantraAdminTest::publishAnswersInItsRow()
     }
     watch.note();
     const int lists = int(rig.sent(QStringLiteral("GetAll")).size());
+    const int settingsReads = int(rig.sent(QStringLiteral("GetSettings")).size());
     const QString publish = PortalFixture::api(QStringLiteral("VantraVesk/Publish"));
     rig.fixture.server.replyOnce("POST", publish, reply.withGate(QStringLiteral("row")));
     rig.dialogs.answer(true);
@@ -388,7 +395,16 @@ void VantraAdminTest::publishAnswersInItsRow()
         items.replace(3, storedItem(97, 2, QStringLiteral("v2")));
         rig.vantra.setItems(items);
     }
+    if (together) {
+        rig.fixture.server.holdOnce("GET", PortalFixture::api(QStringLiteral("VantraVesk/GetAll")), QStringLiteral("together"));
+        rig.fixture.server.holdOnce("GET", PortalFixture::api(QStringLiteral("VantraVesk/GetSettings")), QStringLiteral("together"));
+    }
     rig.fixture.server.releaseGate(QStringLiteral("row"));
+    if (together) {
+        KORVATH_TRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 1);
+        KORVATH_TRY_COMPARE(int(rig.sent(QStringLiteral("GetSettings")).size()), settingsReads + 1);
+        rig.fixture.server.releaseGate(QStringLiteral("together"));
+    }
     KORVATH_TRY_VERIFY(!page.isBusy());
     if (!failure.isEmpty()) {
         KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
