@@ -122,7 +122,9 @@ void exerciseTree(const QList<QJsonObject> &rows, const QString &query)
 
 void exerciseForms(const QJsonValue &reply)
 {
-    const qint64 id = reply.isObject() ? qint64(reply.toObject().value(u"id"_s).toDouble()) : 0;
+    // The id the reply names, when it is a whole number that fits; a double cast past 64 bits
+    // would be undefined behaviour of the harness itself.
+    const qint64 id = reply.isObject() ? reply.toObject().value(u"id"_s).toInteger() : 0;
     try {
         const UserFormValues account = readUserForm(reply, id);
         const QJsonValue country = reply.toObject().value(u"userProfile"_s).toObject().value(u"countryCode"_s);
