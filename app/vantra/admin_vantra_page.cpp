@@ -55,10 +55,6 @@ QString itemBoxName(const QString &id)
     return u"vantra-item-"_s + id;
 }
 
-} // namespace
-
-namespace {
-
 QCoro::Task<QJsonValue> vantraAdminList(QPointer<PortalClient> client, int index, QString search)
 {
     if (!client)

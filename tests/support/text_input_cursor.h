@@ -3,12 +3,26 @@
 // The caret and the selection of a text input of any kind the kit limits (a line edit, a
 // multi-line field, a text editor), for tests that type, paste and undo in one.
 
+#include "wait_until.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 
 namespace korvath::test {
+
+// Shows the input's window, active, with the keyboard in the input: where keys and pastes go.
+inline bool showTypingInto(QWidget &window, QWidget *input)
+{
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, waitCapMs))
+        return false;
+    input->setFocus(Qt::OtherFocusReason);
+    return true;
+}
 
 // The cursor of a multi-line input.
 inline QTextCursor textCursorIn(const QWidget *input)

@@ -56,9 +56,6 @@ public:
     const bool anew;
 };
 
-// A control the keeper may hand the focus to: shown, enabled (unless `disabledToo`), a Tab stop of
-// its own, and no part of a page's app bar, which is never where a change inside the page leaves
-// the reader.
 // The object names from a control up to the area, the control's first.
 QStringList namesUpTo(const QWidget *control, const QWidget *area)
 {
@@ -68,6 +65,9 @@ QStringList namesUpTo(const QWidget *control, const QWidget *area)
     return names;
 }
 
+// A control the keeper may hand the focus to: shown, enabled (unless `disabledToo`), a Tab stop of
+// its own, and no part of a page's app bar, which is never where a change inside the page leaves
+// the reader.
 bool takesFocusHere(const QWidget *candidate, bool disabledToo = false)
 {
     if (!candidate->isVisible() || !(disabledToo || candidate->isEnabled()) || !(candidate->focusPolicy() & Qt::TabFocus)

@@ -58,15 +58,7 @@ struct LimitStage
         window.resize(460, 400);
     }
 
-    bool show()
-    {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window, test::waitCapMs))
-            return false;
-        input->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
+    bool show() { return test::showTypingInto(window, input); }
     QString text() const { return limit->text(); }
     int caret() const { return test::caretIn(input); }
     // Steps the input can undo (a line edit tells only whether it can).

@@ -48,15 +48,7 @@ struct GuardStage
                          [this] { most = qMax(most, document->characterCount() - 1); });
     }
 
-    bool show()
-    {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window, test::waitCapMs))
-            return false;
-        input->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
+    bool show() { return test::showTypingInto(window, input); }
     QString text() const { return document->toPlainText(); }
     void select(int from, int to) { test::selectIn(input, from, to); }
     QString line() const { return limit->lineBlock()->isVisibleTo(&window) ? limit->lineBlock()->text() : QString(); }
