@@ -28,3 +28,8 @@ korvath_add_test(shell/multi_line_paste_test)
 korvath_add_test(shell/answers_in_view_test)
 korvath_add_test(shell/place_after_press_test)
 korvath_add_test(shell/place_after_a_rebuild_test)
+korvath_add_test(shell/place_after_an_answer_test PARTS
+  posts "aPostsQuestionKeepsItsRow"
+  releases_and_versions "aReleaseTurnedKeepsItsRow aCheckForAVersionKeepsItsButton"
+  emptied_lists "anEmptiedListGivesTheNearestControl"
+  vote "aVoteGoesBackWhereTheUserWas")
