@@ -33,3 +33,7 @@ korvath_add_test(shell/place_after_an_answer_test PARTS
   releases_and_versions "aReleaseTurnedKeepsItsRow aCheckForAVersionKeepsItsButton"
   emptied_lists "anEmptiedListGivesTheNearestControl"
   vote "aVoteGoesBackWhereTheUserWas")
+korvath_add_test(shell/place_across_pages_test PARTS
+  accounts "anAccountSignedInStartsAtItsTop aFrameChosenGivesBackTheProfilesControl"
+  pages_closed "aPageThatClosesItselfGivesBackItsOpener"
+  stories "aStoryKeepsItsRecordWhenOneComesAbove")
