@@ -37,3 +37,7 @@ korvath_add_test(shell/place_across_pages_test PARTS
   accounts "anAccountSignedInStartsAtItsTop aFrameChosenGivesBackTheProfilesControl"
   pages_closed "aPageThatClosesItselfGivesBackItsOpener"
   stories "aStoryKeepsItsRecordWhenOneComesAbove")
+korvath_add_test(shell/first_place_on_a_page_test PARTS
+  readers_pages "aReadersPageStartsAtItsFirstControl"
+  console_pages "aConsolePageStartsAtItsFirstControl"
+  drawer_entries "aDrawerEntryStartsAtItsPagesFirstControl")
