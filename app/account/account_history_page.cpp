@@ -3,7 +3,7 @@
 #include "account/account_endpoints.h"
 #include "account/account_replies.h"
 #include "core/kit/account_boundary.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
 #include "core/kit/layout_emptying.h"
@@ -66,7 +66,7 @@ AccountHistoryPage::AccountHistoryPage(PortalClient *client, QWidget *parent)
       m_account(new AccountBinding(client, this, AccountBinding::OnAnotherAccount::Stop,
                                    AccountBinding::SignedOut::NeverHolds, AccountBinding::Binds::WhenFirstAskedSignedIn))
 {
-    m_keeper = new FocusKeeper(this);
+    m_hints = new FocusHints(this);
     setObjectName(u"account-history-page"_s);
     m_boundary = new AccountBoundary(client, [this] { return buildBody(); });
     PortalPageChrome::pageFrame(this, u"ورود و خروج‌های من"_s, m_boundary);
@@ -126,7 +126,7 @@ QCoro::Task<> AccountHistoryPage::run()
     m_failure.reset();
     m_events.reset();
     // The retry goes with the failure: its focus waits for what the read shows.
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     showState();
     std::optional<QList<QJsonObject>> events;
     std::optional<QString> failure;
@@ -148,7 +148,7 @@ QCoro::Task<> AccountHistoryPage::run()
             m_entries.append(AccountHistoryEntry::of(event));
     }
     showState();
-    m_keeper->settle();
+    m_hints->settle();
 }
 
 void AccountHistoryPage::showState()

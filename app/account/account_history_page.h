@@ -16,7 +16,7 @@ namespace korvath {
 
 class AccountBinding;
 class AccountBoundary;
-class FocusKeeper;
+class FocusHints;
 class PortalClient;
 
 // "ورود و خروج‌های من": the first 20 sign-in events of the member's history, in the server's
@@ -49,7 +49,7 @@ private:
     AccountBinding *m_account;
     AccountBoundary *m_boundary;
     QPointer<QWidget> m_body;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     bool m_started = false;
     bool m_loading = false;
     std::optional<QList<QJsonObject>> m_events;

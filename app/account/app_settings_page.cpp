@@ -1,7 +1,7 @@
 #include "account/app_settings_page.h"
 
 #include "account/app_update_tile.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/icon_row.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/loading_feedback.h"
@@ -53,7 +53,7 @@ AppSettingsPage::AppSettingsPage(AppSettings *settings, PortalClient *client, QW
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     m_column->addStretch(1);
-    m_keeper = new FocusKeeper(body);
+    m_hints = new FocusHints(body);
     scroll->setWidget(body);
     PortalPageChrome::pageFrame(this, u"تنظیمات اپلیکیشن"_s, scroll);
 
@@ -98,7 +98,7 @@ void AppSettingsPage::setBusy(bool busy)
 void AppSettingsPage::rebuild()
 {
     if (m_content) {
-        m_keeper->letGo(m_content);
+        m_hints->letGo(m_content);
         m_column->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
@@ -186,9 +186,9 @@ void AppSettingsPage::rebuild()
     m_column->insertWidget(0, m_content);
     // While a change is saved its choices wait disabled: the focus waits with them.
     if (choosable)
-        m_keeper->settle();
+        m_hints->settle();
     else
-        m_keeper->awaitContent();
+        m_hints->awaitContent();
 }
 
 QCoro::Task<> AppSettingsPage::toggle(bool enable)

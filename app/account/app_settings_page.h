@@ -15,7 +15,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class AppUpdateTile;
-class FocusKeeper;
+class FocusHints;
 class PortalClient;
 class SwitchButton;
 
@@ -52,7 +52,7 @@ private:
     QVBoxLayout *m_column;
     QWidget *m_content = nullptr;
     // The page is made anew on every change: the focus goes on to the same choice made anew.
-    FocusKeeper *m_keeper;
+    FocusHints *m_hints;
     SwitchButton *m_switch = nullptr;
     QList<QAbstractButton *> m_choices;
     AppUpdateTile *m_tile = nullptr;

@@ -8,7 +8,6 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
-#include "core/kit/focus_keeper.h"
 #include "core/kit/form_refusal.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
@@ -216,9 +215,6 @@ QWidget *ProfilePage::buildContent()
     column->addWidget(m_errorSlot);
     column->addWidget(m_loadState);
     m_form = buildForm();
-    // A check that ends with its contact verified takes its button away: the focus the page held
-    // for it goes to what now stands in its place.
-    new FocusKeeper(m_form);
     column->addWidget(m_form);
     column->addStretch();
     scroll->setWidget(body);

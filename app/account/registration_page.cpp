@@ -6,7 +6,7 @@
 #include "account/registration_contact_form.h"
 #include "account/registration_step_bar.h"
 #include "core/kit/busy_button_label.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_refusal.h"
 #include "core/kit/icon_view.h"
@@ -75,7 +75,7 @@ RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWid
     setObjectName(u"registration-page"_s);
     auto *scroll = PortalPageChrome::pageScroll();
     // Over the steps only: the app bar's way back is never where a step leaves the keyboard.
-    m_keeper = new FocusKeeper(scroll);
+    m_hints = new FocusHints(scroll);
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     auto *centring = new QHBoxLayout(body);
@@ -232,7 +232,7 @@ void RegistrationPage::openStep(int step)
 {
     m_step = step;
     rebuild();
-    m_keeper->settleAnew(firstField());
+    m_hints->settleAnew(firstField());
 }
 
 QWidget *RegistrationPage::firstField() const

@@ -15,7 +15,7 @@ namespace korvath {
 
 class AccountTextField;
 class ClockTimer;
-class FocusKeeper;
+class FocusHints;
 class KitButton;
 class OtpCodeField;
 class PortalClient;
@@ -116,7 +116,7 @@ private:
     TextBlock *m_validity = nullptr;
     UnsavedEdits *m_edits = nullptr;
     // Each step and each method chosen is built anew: the focus stays on its counterpart.
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
 
     bool m_loading = true;
     bool m_busy = false;

@@ -11,7 +11,7 @@
 #include "core/kit/card_surface.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
@@ -118,7 +118,7 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
     m_stack->addWidget(denied);
     PortalPageChrome::pageFrame(this, announcementsTitle, m_stack, {.patternedBar = false});
     // The rows are made anew whenever the list is, and the list hides while it is read.
-    m_keeper = new FocusKeeper(m_stack);
+    m_hints = new FocusHints(m_stack);
 
     if (m_client)
         connect(m_client, &PortalGateway::changed, this, [this] {
@@ -186,7 +186,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
     }
     QPointer<AdminEntryAnnouncementsPage> self(this);
     m_loading = true;
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     rebuild();
     const QueryItems query{{u"pageIndex"_s, QString::number(m_pageIndex)},
                            {u"pageCount"_s, QString::number(pageSize)},
@@ -224,7 +224,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
         fail(error);
     m_loading = false;
     rebuild();
-    m_keeper->settle();
+    m_hints->settle();
 }
 
 void AdminEntryAnnouncementsPage::search()
@@ -268,7 +268,7 @@ void AdminEntryAnnouncementsPage::rebuild()
     // The rows go, whether made anew or hidden with the list: where the focus stood in them is
     // taken while they still show.
     for (QWidget *going : std::as_const(m_cards))
-        m_keeper->letGo(going);
+        m_hints->letGo(going);
     m_stack->setCurrentIndex(!mayView() ? 2 : (m_loading || m_opening ? 0 : 1));
     m_add->setVisible(allowed(Permission::announcementsAdd));
     m_add->setEnabled(!m_busy);
@@ -400,7 +400,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
     m_places->takenAt(nullptr);
     m_notice.reset();
     m_opening = true;
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     rebuild();
     QString message;
     try {
@@ -415,7 +415,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
                 fail(std::current_exception());
             m_opening = false;
             rebuild();
-            m_keeper->settle();
+            m_hints->settle();
         }
         co_return;
     }
@@ -427,7 +427,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
     // The row's button, made anew while its statistics were read, takes the keyboard back once
     // their dialog closed.
     if (self)
-        m_keeper->settle();
+        m_hints->settle();
 }
 
 QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)

@@ -20,7 +20,7 @@ namespace korvath {
 class AccountBinding;
 class ActionAnswer;
 class AnswerPlaces;
-class FocusKeeper;
+class FocusHints;
 class FormTextField;
 class ListPager;
 class PortalClient;
@@ -99,7 +99,7 @@ private:
     AnswerPlaces *m_places = nullptr;
 
     QStackedWidget *m_stack = nullptr;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     FormTextField *m_search = nullptr;
     QAbstractButton *m_add = nullptr;
     QVBoxLayout *m_dynamic = nullptr;

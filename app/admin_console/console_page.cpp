@@ -10,7 +10,7 @@
 #include "admin_console/scroll_hold.h"
 
 #include "core/kit/dialog_service.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -95,7 +95,7 @@ void ConsolePage::buildFrame()
     connect(m_frame.topAnswer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
     // Its room goes after the list's closing stretch.
     m_hold = new ScrollHold(m_frame.scroll);
-    m_keeper = new FocusKeeper(m_frame.scroll);
+    m_hints = new FocusHints(m_frame.scroll);
     m_place = new ListPlace(this, m_frame.scroll, m_hold);
     m_places = new AnswerPlaces(m_frame.topAnswer, this);
     m_shield = new PointerShield(m_frame.scroll);
@@ -297,8 +297,6 @@ QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, GuardedWrite::Send 
 void ConsolePage::writeStarting()
 {
     m_place->noteWrite();
-    // The control leaves the keyboard's focus; the page keeps it, so Escape still reaches it.
-    m_park.park(this);
 }
 
 QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read,
@@ -318,9 +316,9 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     if (!m_body || m_loading)
         place.reset();
     m_hold->stopScrollingBack();
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     if (m_body)
-        m_keeper->letGo(m_body);
+        m_hints->letGo(m_body);
     m_loading = true;
     m_readFailed = false;
     m_write.setError(std::nullopt);
@@ -340,7 +338,7 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     std::function<void()> end = [this, place] {
         m_loading = false;
         rebuild();
-        m_keeper->settle();
+        m_hints->settle();
         if (place)
             m_hold->scrollBack(*place);
     };

@@ -2,7 +2,6 @@
 
 #include "admin_console/console_frame.h"
 #include "admin_console/guarded_write.h"
-#include "core/kit/focus_park.h"
 #include "core/state/load_generation.h"
 #include "core/text/ordered_json_fwd.h"
 
@@ -27,7 +26,7 @@ class AccountBinding;
 class ActionAnswer;
 class AnswerPlaces;
 class AnswerSpot;
-class FocusKeeper;
+class FocusHints;
 class EditorFooter;
 class Endpoint;
 class ErrorFeedback;
@@ -295,10 +294,9 @@ private:
     // The top's and those by the buttons, one of which shows the answer.
     AnswerPlaces *m_places = nullptr;
     // The page keeps the focus while a write disables its controls.
-    FocusPark m_park{this};
     // A load hides the body: the focus in it waits, and goes back to its control (a pager's
     // button) or the one in its place once the body shows again.
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
 };
 
 } // namespace korvath

@@ -8,6 +8,7 @@
 #include "core/net/sync_error.h"
 #include "core/state/abandon_scope.h"
 #include "core/state/app_config.h"
+#include "core/state/work_under_way.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -108,6 +109,8 @@ QCoro::Task<QJsonObject> SyncClient::call(Endpoint endpoint, std::optional<QJson
     limits.cap = 65536;
     // Its answers are small JSON objects, never a stream: the body's floor holds for them as
     // for the portal's, which bounds such a body to one window.
+    // What a page waits for while it runs, as for any request to the portal.
+    const WorkUnderWay::Scope underWay;
     auto *exchange = new HttpExchange(m_network, request, endpoint.verb(), payload, limits, this);
     QPointer<HttpExchange> guard(exchange);
     const AbandonScope::Enlistment enlisted = exchange->abortedWith(scope);

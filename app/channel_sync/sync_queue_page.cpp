@@ -124,7 +124,7 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
     setLayoutDirection(Qt::RightToLeft);
     m_pollTimer->setSingleShot(false);
     connect(m_pollTimer, &ClockTimer::timeout, this, [this] { updateProgress(); });
-    m_keeper = new FocusKeeper(this);
+    m_hints = new FocusHints(this);
 
     auto *stop = new IconButton(u"round/stop_circle"_s, u"توقف ارتباط"_s);
     m_stopAction = stop;
@@ -508,9 +508,9 @@ void SyncQueuePage::setBusy(bool busy)
     // The header is made anew with its controls disabled while busy: a focus it took with it
     // waits for the same control, enabled again.
     if (busy)
-        m_keeper->awaitContent();
+        m_hints->awaitContent();
     else
-        m_keeper->settle();
+        m_hints->settle();
 }
 
 QString SyncQueuePage::refreshLabel() const

@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class ClockTimer;
-class FocusKeeper;
+class FocusHints;
 class KitButton;
 class PageLoadingGate;
 class QueueHeaderArea;
@@ -103,7 +103,7 @@ private:
     QWidget *m_header;
     QueueHeaderArea *m_headerScroll;
     QVBoxLayout *m_headerLayout;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     SyncQueueModel *m_model;
     SyncQueueView *m_view;
     KitButton *m_more;

@@ -8,7 +8,7 @@
 #include "core/kit/choice_row.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/error_feedback.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_page_chrome.h"
@@ -42,7 +42,7 @@ QString CorporateRecordLookup::deniedMessage()
 
 CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind, QString title, QWidget *parent)
     : QWidget(parent), m_client(client), m_kind(std::move(kind)), m_title(std::move(title)),
-      m_account(new AccountBinding(client, this)), m_span(corporateLookupPageSize), m_park(this)
+      m_account(new AccountBinding(client, this)), m_span(corporateLookupPageSize)
 {
     // It holds the keyboard for a control disabled while a page is read, rather than Qt
     // handing it down the sheet to its cancel.
@@ -100,7 +100,7 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
     connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
     m_column->addWidget(retry);
     m_views->addWidget(content);
-    m_keeper = new FocusKeeper(content);
+    m_hints = new FocusHints(content);
 
     if (m_client)
         connect(m_client, &PortalGateway::changed, this, &CorporateRecordLookup::rebuild);
@@ -144,8 +144,7 @@ QCoro::Task<> CorporateRecordLookup::load()
     const int mine = m_loads.start();
     m_loading = true;
     m_error.reset();
-    m_keeper->awaitContent();
-    m_park.park(this);
+    m_hints->awaitContent();
     setItems({});
     rebuild();
     QPointer<CorporateRecordLookup> self(this);
@@ -182,8 +181,7 @@ QCoro::Task<> CorporateRecordLookup::load()
     }
     m_loading = false;
     rebuild();
-    m_park.giveBack();
-    m_keeper->settle();
+    m_hints->settle();
 }
 
 void CorporateRecordLookup::showReply(const QJsonValue &reply)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/kit/focus_park.h"
 #include "core/state/load_generation.h"
 
 #include <QCoroTask>
@@ -22,7 +21,7 @@ namespace korvath {
 class AccountBinding;
 class ContentSkeleton;
 class ErrorFeedback;
-class FocusKeeper;
+class FocusHints;
 class FormTextField;
 class PortalClient;
 class ListPager;
@@ -129,8 +128,7 @@ private:
     QAbstractButton *m_retry = nullptr;
     // The keyboard's place while a page or a search is read: held by the picker while the
     // pressed control is disabled, then back on it, or on what stands in its place.
-    FocusPark m_park;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
 };
 
 } // namespace korvath

@@ -3,7 +3,7 @@
 #include "admin_console/list_pager.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/card_button.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/text_block.h"
@@ -62,7 +62,7 @@ CategoryParentPicker::CategoryParentPicker(PortalClient *client, qint64 typeId, 
                                            std::optional<QString> owner, QWidget *parent)
     : QWidget(parent), m_client(client), m_typeId(typeId), m_categoryId(categoryId),
       m_account(new AccountBinding(client, std::move(owner), this)),
-      m_host(new QWidget), m_keeper(new FocusKeeper(m_host)), m_search(new SearchRow(u"جستجوی دسته‌بندی"_s, u"جستجو"_s))
+      m_host(new QWidget), m_hints(new FocusHints(m_host)), m_search(new SearchRow(u"جستجوی دسته‌بندی"_s, u"جستجو"_s))
 {
     setObjectName(u"category-parent-picker"_s);
     TaxonomyListPage::brandedFrame(this, u"انتخاب دستهٔ والد"_s, m_host);
@@ -108,11 +108,11 @@ void CategoryParentPicker::load()
             return;
         m_shown = m_request;
         render();
-        m_keeper->settle();
+        m_hints->settle();
         Q_EMIT settled();
     });
     // A focus the rebuilt column takes with it waits for the lookup.
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     render();
 }
 
@@ -160,7 +160,7 @@ QAbstractButton *CategoryParentPicker::nextButton() const
 
 void CategoryParentPicker::render()
 {
-    dropColumn(m_keeper, m_content, {m_search});
+    dropColumn(m_hints, m_content, {m_search});
     m_pager = nullptr;
     auto *content = new QWidget;
     m_content = content;

@@ -18,7 +18,7 @@ class QAbstractButton;
 namespace korvath {
 
 class AccountBinding;
-class FocusKeeper;
+class FocusHints;
 class KitButton;
 class ListPager;
 class PortalClient;
@@ -70,7 +70,7 @@ private:
     Pending<QJsonValue> m_shown;   // the one on the screen (the newest once it answers)
 
     QWidget *m_host;
-    FocusKeeper *m_keeper;
+    FocusHints *m_hints;
     SearchRow *m_search;
     QPointer<QWidget> m_content;
     QPointer<ListPager> m_pager;

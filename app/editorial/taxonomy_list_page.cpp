@@ -6,7 +6,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/scroll_gutter.h"
 #include "core/kit/dialog_service.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
@@ -55,10 +55,10 @@ void deleteDetached(const QList<QWidget *> &widgets)
     }
 }
 
-void dropColumn(FocusKeeper *keeper, QWidget *column, const QList<QWidget *> &kept)
+void dropColumn(FocusHints *hints, QWidget *column, const QList<QWidget *> &kept)
 {
     if (column)
-        keeper->letGo(column);
+        hints->letGo(column);
     for (QWidget *widget : kept)
         widget->setParent(nullptr);
     if (!column)
@@ -126,7 +126,7 @@ LoadStateLook TaxonomyListPage::loadLook(const QString &loadingLabel)
 
 TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape, QWidget *parent)
     : QWidget(parent), m_client(client), m_shape(std::move(shape)), m_account(new AccountBinding(client, this)),
-      m_surfaceHost(new QWidget), m_keeper(new FocusKeeper(m_surfaceHost)), m_search(new SearchRow(m_shape.searchLabel, u"جست‌وجو"_s, 50)),
+      m_surfaceHost(new QWidget), m_hints(new FocusHints(m_surfaceHost)), m_search(new SearchRow(m_shape.searchLabel, u"جست‌وجو"_s, 50)),
       m_new(new FilledButton(m_shape.newLabel))
 {
     setObjectName(u"taxonomy-list"_s);
@@ -176,7 +176,7 @@ QCoro::Task<> TaxonomyListPage::load()
     m_loading = true;
     m_error.reset();
     // A focus the rebuilt column takes with it waits for the page read.
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     render();
     QPointer<TaxonomyListPage> self(this);
     const QueryItems query{{u"title"_s, m_search->text().trimmed()},
@@ -201,7 +201,7 @@ QCoro::Task<> TaxonomyListPage::load()
     m_error = failure;
     m_loading = false;
     render();
-    m_keeper->settle();
+    m_hints->settle();
     Q_EMIT settled();
 }
 
@@ -273,7 +273,7 @@ void TaxonomyListPage::render()
     const bool listing = allows(m_shape.listPermission);
     m_gate->setLoading(m_loading && listing);
     // The search row (with what was typed) and the new button outlive each rebuilt column.
-    dropColumn(m_keeper, m_content, {m_search, m_new});
+    dropColumn(m_hints, m_content, {m_search, m_new});
     m_pager = nullptr;
     auto *content = new QWidget;
     m_content = content;

@@ -22,7 +22,7 @@ namespace korvath {
 
 class AccountBinding;
 class Endpoint;
-class FocusKeeper;
+class FocusHints;
 class KitButton;
 class ListPager;
 class PageLoadingGate;
@@ -139,7 +139,7 @@ private:
     PageLoadingGate *m_gate;
     QWidget *m_surfaceHost;
     // The focus across a rebuilt column: a page's button keeps its place.
-    FocusKeeper *m_keeper;
+    FocusHints *m_hints;
     SearchRow *m_search;
     KitButton *m_new;
     QPointer<QWidget> m_content;
@@ -153,6 +153,6 @@ void deleteDetached(const QList<QWidget *> &widgets);
 // The widgets that outlive each column (a search row with what was typed) are taken out of it
 // for the next one, after the keeper noted where the focus stood among them all, as the next
 // column will hold them.
-void dropColumn(FocusKeeper *keeper, QWidget *column, const QList<QWidget *> &kept = {});
+void dropColumn(FocusHints *hints, QWidget *column, const QList<QWidget *> &kept = {});
 
 } // namespace korvath

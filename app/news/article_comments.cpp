@@ -221,7 +221,7 @@ void CommentView::changeEvent(QEvent *event)
 }
 
 ArticleComments::ArticleComments(PortalClient *client, qint64 articleId, QWidget *parent)
-    : QWidget(parent), m_client(client), m_articleId(articleId)
+    : QWidget(parent), m_client(client), m_articleId(articleId), m_work(new FocusHints(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -403,16 +403,13 @@ void ArticleComments::setSending(bool sending)
 {
     m_sending = sending;
     const bool editable = !sending && !m_locked;
-    // The block keeps the focus meanwhile and gives it back to the field that had it.
-    if (!editable)
-        m_park.park(this);
+    // The focus waits meanwhile and goes back to the field that had it.
+    m_work->setWorking(sending);
     m_name->setEnabled(editable);
     m_email->setEnabled(editable);
     m_content->setEnabled(editable);
     m_send->setEnabled(editable);
     m_send->setText(sending ? u"در حال ارسال…"_s : u"ارسال دیدگاه"_s);
-    if (editable)
-        m_park.giveBack();
 }
 
 void ArticleComments::lock()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/kit/focus_park.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -14,6 +13,7 @@ class QTextEdit;
 namespace korvath {
 
 class DataSection;
+class FocusHints;
 class KitButton;
 class PortalClient;
 class TextBlock;
@@ -118,7 +118,7 @@ private:
     QWidget *m_noticeBox = nullptr;
     TextBlock *m_noticeText = nullptr;
     // The block keeps the focus while a send disables the form.
-    FocusPark m_park{this};
+    FocusHints *m_work;
 };
 
 } // namespace korvath

@@ -1,7 +1,7 @@
 #include "news/article_page.h"
 
 #include "core/kit/error_feedback.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/icons.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
@@ -82,11 +82,11 @@ ArticlePage::ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent
     m_contentLayout = new QVBoxLayout(contentSlot);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->addWidget(contentSlot);
-    m_keeper = new FocusKeeper(contentSlot);
+    m_hints = new FocusHints(contentSlot);
     listLayout->addWidget(m_card);
     listLayout->addStretch(1);
     m_scroll->setWidget(list);
-    m_park = FocusPark(m_scroll);
+    m_likeWork = new FocusHints(m_scroll);
     m_scroll->hide();
     m_stage->addWidget(m_scroll);
 
@@ -223,7 +223,7 @@ void ArticlePage::showArticle()
     // scrolls to it: a press on the like button would throw the reader down to the comment
     // form. The focus is let go first and taken up by what stands in its place.
     if (m_content)
-        m_keeper->letGo(m_content);
+        m_hints->letGo(m_content);
 
     auto *content = new ArticleContent(m_client, article, link());
     m_likeButton = content->likeButton();
@@ -313,15 +313,10 @@ void ArticlePage::refreshLike()
     const QString count = m_article ? likeCountText(m_article->json) : u"0"_s;
     m_likeButton->setState(m_likeState, count);
     const bool enabled = m_likeState == ArticleLikeState::Available && !m_liking;
-    // The list keeps the focus while the button is disabled, and the page stays where the
-    // reader is.
-    if (!enabled)
-        m_park.park(m_likeButton);
+    // The focus waits for the button while the like is on its way, and the page stays where the
+    // reader is; recorded, the button stays off and the focus goes on past it.
+    m_likeWork->setWorking(m_liking);
     m_likeButton->setEnabled(enabled);
-    if (enabled)
-        m_park.giveBack();
-    else if (!m_liking)
-        m_park.handOn();
 }
 
 void ArticlePage::setNotice(const QString &notice)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/kit/focus_park.h"
 #include "core/state/load_generation.h"
 #include "news/article_like_button.h"
 #include "core/net/news_article.h"
@@ -22,7 +21,7 @@ namespace korvath {
 class ArticleBodyView;
 class ArticleComments;
 class ErrorFeedback;
-class FocusKeeper;
+class FocusHints;
 class PortalClient;
 class RequestState;
 
@@ -119,9 +118,10 @@ private:
     QVBoxLayout *m_cardLayout = nullptr;
     // The post's own part, made anew on each read; its keeper carries the focus over.
     QVBoxLayout *m_contentLayout = nullptr;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     // The list keeps the focus while the like button is disabled.
-    FocusPark m_park{nullptr};
+    // A like on its way keeps the focus waiting for the button.
+    FocusHints *m_likeWork = nullptr;
     QPointer<RequestState> m_requestState;
     QPointer<QWidget> m_content;
     QPointer<ArticleComments> m_comments;

@@ -1,6 +1,5 @@
 #include "news/category_page.h"
 
-#include "core/kit/focus_keeper.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/page_navigator.h"
@@ -128,8 +127,6 @@ CategoryPage::CategoryPage(PortalClient *client, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
-    // The tree is made anew as a branch opens or closes: the focus stays on the row pressed.
-    new FocusKeeper(this);
     retry();
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/attention_hold.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
@@ -93,7 +93,7 @@ HomeCarousel::HomeCarousel(PortalClient *client, Pending<SlideSources> prepared,
                                 .retryVariant = ButtonVariant::Text,
                                 .retryIcon = u"round/refresh"_s,
                                 .retryAlignment = Qt::AlignHCenter})),
-      m_hold(new AttentionHold(this)), m_keeper(new FocusKeeper(this))
+      m_hold(new AttentionHold(this)), m_hints(new FocusHints(this))
 {
     setObjectName(key);
     auto *layout = new QVBoxLayout(this);
@@ -205,7 +205,7 @@ void HomeCarousel::rebuild()
     m_autoplayButton = nullptr;
     m_indicator = nullptr;
     if (m_loading)
-        m_keeper->awaitContent();
+        m_hints->awaitContent();
     // Room under the retry before the next section.
     m_view->setContentsMargins(0, 0, 0, !m_loading && m_slides.isEmpty() && m_failed ? 12 : 0);
     if (m_loading) {
@@ -231,7 +231,7 @@ void HomeCarousel::rebuild()
     }
     // A focus the last form took with it (the retry) comes to what shows now.
     if (!m_loading)
-        m_keeper->settle();
+        m_hints->settle();
 }
 
 QWidget *HomeCarousel::buildControls()

@@ -18,7 +18,7 @@
 namespace korvath {
 
 class ClockTimer;
-class FocusKeeper;
+class FocusHints;
 class LoadStateView;
 class AttentionHold;
 class PortalClient;
@@ -96,7 +96,7 @@ private:
     ClockTimer *m_timer;
     LoadStateView *m_view;
     AttentionHold *m_hold;
-    FocusKeeper *m_keeper;
+    FocusHints *m_hints;
     QPointer<SlidePager> m_pager;
     QPointer<QAbstractButton> m_previous;
     QPointer<QAbstractButton> m_next;

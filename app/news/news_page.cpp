@@ -2,7 +2,7 @@
 
 #include "core/kit/brand_busy_indicator.h"
 #include "core/kit/card_button.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/state/clock.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
@@ -64,7 +64,7 @@ NewsPage::NewsPage(PortalClient *client, std::optional<SiteCategory> category, b
     layout->addWidget(m_scroll);
     // The home page's sections keep their own focus.
     if (!isHome())
-        m_keeper = new FocusKeeper(m_scroll);
+        m_hints = new FocusHints(m_scroll);
 
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
@@ -201,8 +201,8 @@ void NewsPage::render()
     m_pagination = nullptr;
     m_failure = nullptr;
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    if (m_keeper && m_scroll->widget())
-        m_keeper->letGo(m_scroll->widget());
+    if (m_hints && m_scroll->widget())
+        m_hints->letGo(m_scroll->widget());
 
     // The new list goes into place first and is built there: moving a built and styled list
     // into the page would style every widget of it again.
@@ -240,11 +240,11 @@ void NewsPage::render()
     // A button of the old list may be inside its own click.
     if (old)
         old->deleteLater();
-    if (m_keeper) {
+    if (m_hints) {
         if (!m_news.isDone())
-            m_keeper->awaitContent();
+            m_hints->awaitContent();
         else
-            m_keeper->settle();
+            m_hints->settle();
     }
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }

@@ -23,7 +23,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
-class FocusKeeper;
+class FocusHints;
 class HomeFeed;
 
 // The one screen behind the portal's news: the home page (no category, not all news), the
@@ -129,7 +129,7 @@ private:
 
     QScrollArea *m_scroll;
     // An archive's focus goes on to what the next page it loads shows in its place.
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     QPointer<QWidget> m_content;
     QPointer<NewsPagination> m_pagination;
     QPointer<RequestState> m_failure;

@@ -12,6 +12,7 @@
 #include "core/kit/brand_logo.h"
 #include "core/kit/dialog_memory_release.h"
 #include "core/kit/focus_in_view.h"
+#include "core/kit/focus_keeper.h"
 #include "core/state/heap_release.h"
 #include "core/state/clock.h"
 #include "core/kit/kit_buttons.h"
@@ -283,12 +284,12 @@ void PortalShell::renewRootPage()
     m_content->setProperty("korvathRootKey", key);
 }
 
-void PortalShell::changeTab(PortalTab tab)
+void PortalShell::changeTab(PortalTab tab, bool startFocus)
 {
-    switchTab(tab);
+    switchTab(tab, startFocus);
 }
 
-QCoro::Task<> PortalShell::switchTab(PortalTab tab)
+QCoro::Task<> PortalShell::switchTab(PortalTab tab, bool startFocus)
 {
     QPointer<PortalShell> self(this);
     // The tab's root page is built afresh: it is asked about too.
@@ -301,6 +302,10 @@ QCoro::Task<> PortalShell::switchTab(PortalTab tab)
     m_content->setProperty("korvathRootKey", QVariant());
     renewRootPage();
     rebuild();
+    // Opened by a press away from the bottom bar's tabs (the drawer): the page starts at its
+    // first field, as a page pushed does.
+    if (startFocus)
+        FocusKeeper::instance()->startPage(rootPage());
 }
 
 void PortalShell::changed()
@@ -353,7 +358,7 @@ QList<DrawerItem> PortalShell::drawerItems()
             if (!self)
                 return;
             self->m_drawer->close();
-            self->changeTab(tab);
+            self->changeTab(tab, true);
         };
         return item;
     };
@@ -453,6 +458,8 @@ QCoro::Task<> PortalShell::signOut()
     m_content->setProperty("korvathRootKey", QVariant());
     renewRootPage();
     rebuild();
+    // The sign-in page the drawer's entry led to starts at its first field.
+    FocusKeeper::instance()->startPage(rootPage());
 }
 
 QCoro::Task<> PortalShell::restore()

@@ -47,8 +47,10 @@ public:
     QList<PortalTab> tabs() const;
     PortalTab currentTab() const { return m_tab; }
     // The user's choice of a tab (the bottom bar, the drawer): the pages over the current one
-    // leave first, each with unsaved edits asking; staying keeps the tab and every page.
-    void changeTab(PortalTab tab);
+    // leave first, each with unsaved edits asking; staying keeps the tab and every page. With
+    // startFocus (a press away from the tab's own button) the tab's page starts at its first
+    // field.
+    void changeTab(PortalTab tab, bool startFocus = false);
 
     bool restoring() const { return m_restoring; }
     std::optional<QString> notice() const { return m_notice; }
@@ -84,7 +86,7 @@ private:
     void applyTabRule();
     void placeBottomArea();
     QList<struct DrawerItem> drawerItems();
-    QCoro::Task<> switchTab(PortalTab tab);
+    QCoro::Task<> switchTab(PortalTab tab, bool startFocus);
     QCoro::Task<> restore();
     QCoro::Task<> recheck();
     QCoro::Task<> signOut();

@@ -201,7 +201,7 @@ PortalDrawer::PortalDrawer(QWidget *parent)
     m_list->setContentsMargins(12, 12, 12, 12);
     m_list->setSpacing(12);
     m_scroll->setWidget(listBox);
-    m_keeper = new FocusKeeper(listBox);
+    m_hints = new FocusHints(listBox);
     column->addWidget(m_scroll, 1);
 
     m_slide->setEasing(QEasingCurve::OutCubic);
@@ -264,7 +264,7 @@ void PortalDrawer::setItems(const QList<DrawerItem> &items)
     // An entry that goes with the focus lets it go first: hidden with it, it would pass it down
     // the list, which would scroll along.
     for (QWidget *gone : std::as_const(kept)) {
-        m_keeper->letGo(gone);
+        m_hints->letGo(gone);
         gone->hide();
         gone->deleteLater();
     }

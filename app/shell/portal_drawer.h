@@ -12,7 +12,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class ClockAnimation;
-class FocusKeeper;
+class FocusHints;
 class FocusReturn;
 class TextBlock;
 
@@ -79,7 +79,7 @@ private:
     // The focus goes back where it was when the drawer closes, and from an entry that goes to
     // the one in its place.
     FocusReturn *m_focusReturn;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     bool m_open = false;
 };
 

@@ -1,7 +1,7 @@
 #include "sports/home_sports.h"
 
 #include "core/kit/data_section.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/portal_notice.h"
 #include "core/net/live_score_stream.h"
 #include "core/net/portal_client.h"
@@ -87,7 +87,7 @@ QList<QJsonObject> HomeSports::fixturesOf(const QJsonValue &data)
 HomeSports::HomeSports(PortalClient *client, Pending<QJsonValue> fixtures, LiveFixtures onLive, QString key,
                        QWidget *parent)
     : QWidget(parent), m_client(client), m_fixtures(std::move(fixtures)), m_onLive(std::move(onLive)), m_key(std::move(key)),
-      m_keeper(new FocusKeeper(this))
+      m_hints(new FocusHints(this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 24);
@@ -130,12 +130,12 @@ void HomeSports::buildSection()
     section->setObjectName(u"home-sports-section"_s);
     // The section made afresh (the first streamed list) takes the focus back once it shows it.
     if (section->phase() == DataSection::Phase::Waiting)
-        m_keeper->awaitContent();
-    connect(section, &DataSection::phaseChanged, m_keeper, [this](DataSection::Phase phase) {
+        m_hints->awaitContent();
+    connect(section, &DataSection::phaseChanged, m_hints, [this](DataSection::Phase phase) {
         if (phase == DataSection::Phase::Waiting)
-            m_keeper->awaitContent();
+            m_hints->awaitContent();
         else
-            m_keeper->settle();
+            m_hints->settle();
     });
     DataSection::place(layout(), m_section, section);
     m_section = section;

@@ -17,7 +17,7 @@
 namespace korvath {
 
 class DataSection;
-class FocusKeeper;
+class FocusHints;
 class HomeMatchRail;
 class LiveScoreStream;
 class PortalClient;
@@ -71,7 +71,7 @@ private:
     bool m_stale = false;
     DataSection *m_section = nullptr;
     QPointer<QWidget> m_content;
-    FocusKeeper *m_keeper;
+    FocusHints *m_hints;
 };
 
 } // namespace korvath

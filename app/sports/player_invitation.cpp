@@ -1,7 +1,6 @@
 #include "sports/player_invitation.h"
 
 #include "core/kit/dialog_service.h"
-#include "core/kit/focus_keeper.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/net/core_endpoints.h"
@@ -41,7 +40,7 @@ bool PlayerInvitation::isOpen(const QJsonValue &invitation, const QDateTime &now
 
 PlayerInvitation::PlayerInvitation(PortalClient *client, QWidget *parent)
     : QWidget(parent), m_client(client), m_poll(Clock::current().createTimer(this)),
-      m_card(new TonalButton(u"انتخاب بازیکن برتر مسابقه"_s)), m_keeper(new FocusKeeper(this))
+      m_card(new TonalButton(u"انتخاب بازیکن برتر مسابقه"_s))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -14,7 +14,6 @@ class QAbstractButton;
 namespace korvath {
 
 class ClockTimer;
-class FocusKeeper;
 class PortalClient;
 
 // The home page's invitation to the best-player vote. Every 60 s, while the application is
@@ -54,7 +53,6 @@ private:
     QPointer<PortalClient> m_client;
     ClockTimer *m_poll;
     QAbstractButton *m_card;
-    FocusKeeper *m_keeper;
     std::optional<QJsonObject> m_invitation;
     bool m_reading = false;
     bool m_showing = false;

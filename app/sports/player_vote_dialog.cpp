@@ -1,6 +1,7 @@
 #include "sports/player_vote_dialog.h"
 
 #include "core/kit/data_section.h"
+#include "core/kit/focused_control.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_page_chrome.h"
@@ -74,6 +75,8 @@ PlayerVoteDialog::PlayerVoteDialog(PortalClient *client, QJsonObject invitation,
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     bandRow->addWidget(close);
     m_band = new VeskSurface(band, false);
+    // The dialog opens at its first player, not at its close.
+    markTitleBar(m_band);
     column->addWidget(m_band);
 
     m_body = new QWidget;

@@ -122,7 +122,7 @@ double PredictionPanel::barFraction(const QJsonValue &value)
 PredictionPanel::PredictionPanel(PortalClient *client, QJsonObject fixture, QWidget *parent)
     : QWidget(parent), m_client(client), m_fixture(std::move(fixture))
 {
-    m_keeper = new FocusKeeper(this);
+    m_hints = new FocusHints(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *card = new RoundedSurface(outlinedLook(18));
@@ -462,7 +462,7 @@ void PredictionPanel::rebuild()
         break;
     }
     if (m_state) {
-        m_keeper->letGo(m_state);
+        m_hints->letGo(m_state);
         // A button of the old view may be in the middle of its click.
         m_state->hide();
         m_stateSlot->removeWidget(m_state);
@@ -472,9 +472,9 @@ void PredictionPanel::rebuild()
     m_state = next;
     // While the vote is checked or sent its controls wait disabled: the focus waits with them.
     if (m_checking || m_saving)
-        m_keeper->awaitContent();
+        m_hints->awaitContent();
     else
-        m_keeper->settle(counterpart);
+        m_hints->settle(counterpart);
 }
 
 } // namespace korvath

@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class DataSection;
-class FocusKeeper;
+class FocusHints;
 class PortalClient;
 
 // The reader's result prediction of one coming match (home win, draw, away win) with the fans'
@@ -90,7 +90,7 @@ private:
     QPointer<DataSection> m_distribution;
     QPointer<QWidget> m_state;
     // The focus of a view swapped for the next goes on to its counterpart there.
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     QString m_distributionKey;
 };
 

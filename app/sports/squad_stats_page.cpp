@@ -1,7 +1,6 @@
 #include "sports/squad_stats_page.h"
 
 #include "core/kit/data_section.h"
-#include "core/kit/focus_keeper.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
@@ -184,8 +183,6 @@ SquadStatsPage::SquadStatsPage(PortalClient *client, int initialCategory, QWidge
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(14);
     scroll->setWidget(content);
-    // The category row is made anew on each choice: the focus stays on the one chosen.
-    new FocusKeeper(this);
 
     auto *header = new RoundedSurface(outlinedLook(18));
     auto *headerRow = new QHBoxLayout(header);

@@ -10,8 +10,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/focus_in_view.h"
-#include "core/kit/focus_keeper.h"
-#include "core/kit/focus_park.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -115,7 +114,7 @@ AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
     // The list is made anew on every load: the pressed control's counterpart takes the focus.
-    m_keeper = new FocusKeeper(holder);
+    m_hints = new FocusHints(holder);
     PortalPageChrome::pageFrame(this, u"مدیریت ونترا وسک"_s, holder, {.bar = {.actions = {settings}}, .patternedBar = false});
 
     m_search = new FormTextField(u"جستجو در متن و عنوان"_s, 1, this);
@@ -142,7 +141,7 @@ QCoro::Task<> AdminVantraPage::load()
     QPointer<AdminVantraPage> self(this);
     const int noted = m_loads.start();
     m_state = State::Loading;
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     rebuild();
     try {
         QJsonValue reply = QJsonObject{{u"items"_s, QJsonArray()}, {u"hasMore"_s, false}};
@@ -159,7 +158,7 @@ QCoro::Task<> AdminVantraPage::load()
         m_state = State::Failed;
     }
     rebuild();
-    m_keeper->settle();
+    m_hints->settle();
 }
 
 QCoro::Task<> AdminVantraPage::reload()
@@ -233,7 +232,7 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         co_return;
     // The row's buttons are disabled and made anew while the change runs: the page holds the
     // focus for them meanwhile.
-    FocusPark(this).park(m_content);
+    m_hints->setWorking(true);
     m_busy = true;
     m_notice.reset();
     rebuild();
@@ -265,6 +264,7 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         co_return;
     m_busy = false;
     rebuild();
+    m_hints->setWorking(false);
 }
 
 QCoro::Task<> AdminVantraPage::editor(std::optional<VantraNews> item)
@@ -318,7 +318,7 @@ void AdminVantraPage::rebuild()
         // its rows beside the ones made anew, and a row of the same name twice places the focus
         // by where it stood alone, on another row once the list moved. Its focus is let go
         // first, or Qt would hand it down the page as the list hides.
-        m_keeper->letGo(m_content);
+        m_hints->letGo(m_content);
         m_body->removeWidget(m_content);
         m_content->hide();
         m_search->hide();

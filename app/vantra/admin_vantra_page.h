@@ -17,7 +17,7 @@ namespace korvath {
 
 class AccountBinding;
 class AnswerPlaces;
-class FocusKeeper;
+class FocusHints;
 class FormTextField;
 class ListPager;
 class PortalClient;
@@ -107,7 +107,7 @@ private:
     FormTextField *m_search;
     QWidget *m_settingsAction;
     QVBoxLayout *m_body;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     QWidget *m_content = nullptr;
     QPointer<ListPager> m_pager;
 };

@@ -1,6 +1,6 @@
 #include "vantra/vantra_home_section.h"
 
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
@@ -163,7 +163,7 @@ void VantraStrip::wheelEvent(QWheelEvent *event)
 }
 
 VantraHomeSection::VantraHomeSection(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_keeper(new FocusKeeper(this))
+    : QWidget(parent), m_client(client), m_hints(new FocusHints(this))
 {
     setLayoutDirection(Qt::RightToLeft);
     auto *column = new QVBoxLayout(this);
@@ -212,7 +212,7 @@ void VantraHomeSection::present(State state, QList<VantraNews> items)
     m_state = state;
     m_strip = nullptr;
     if (state == State::Loading)
-        m_keeper->awaitContent();
+        m_hints->awaitContent();
     switch (state) {
     case State::Loading:
         m_view->showLoading();
@@ -229,7 +229,7 @@ void VantraHomeSection::present(State state, QList<VantraNews> items)
         break;
     }
     if (state != State::Loading)
-        m_keeper->settle();
+        m_hints->settle();
 }
 
 void VantraHomeSection::openArchive()

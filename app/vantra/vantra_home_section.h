@@ -12,7 +12,7 @@
 
 namespace korvath {
 
-class FocusKeeper;
+class FocusHints;
 class LoadStateView;
 class PortalClient;
 class VantraNewsCard;
@@ -101,7 +101,7 @@ private:
 
     QPointer<PortalClient> m_client;
     LoadStateView *m_view;
-    FocusKeeper *m_keeper;
+    FocusHints *m_hints;
     VantraStrip *m_strip = nullptr;
     State m_state = State::Loading;
     LoadGeneration m_loads;

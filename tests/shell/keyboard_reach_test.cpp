@@ -7,6 +7,7 @@
 #include "account/account_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/focus_mark.h"
+#include "core/kit/reading_order.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/scrolling_title.h"
@@ -72,8 +73,8 @@ private Q_SLOTS:
 
     void everyPressableControlIsReached_data();
     void everyPressableControlIsReached();
-    void theFirstTabOnAnOpenedArticleIsMarked_data();
-    void theFirstTabOnAnOpenedArticleIsMarked();
+    void anOpenedArticleStartsAtItsFirstControl_data();
+    void anOpenedArticleStartsAtItsFirstControl();
 
 private:
     Reach prepare(const QString &row);
@@ -305,7 +306,7 @@ void KeyboardReachTest::everyPressableControlIsReached()
     }
 }
 
-void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked_data()
+void KeyboardReachTest::anOpenedArticleStartsAtItsFirstControl_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("opened with the pointer") << 0;
@@ -313,7 +314,7 @@ void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked_data()
     QTest::newRow("opened with Space") << int(Qt::Key_Space);
 }
 
-void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked()
+void KeyboardReachTest::anOpenedArticleStartsAtItsFirstControl()
 {
     QFETCH(int, key);
     PortalApp *app = startApp();
@@ -339,14 +340,25 @@ void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked()
     QVERIFY(waitUntil([article] { return article->body() && article->isEnabled(); }));
     QVERIFY(calm());
 
-    // The page holds the focus, so that the first Tab comes to its first control, the app bar's
-    // back, and marks it.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QWidget *first = QApplication::focusWidget();
+    // The page starts at its first control below the app bar (its comment form's fields lie far
+    // down): marked when a key opened it, and Shift+Tab goes from there into the app bar.
     auto *bar = article->findChild<PortalPageAppBar *>();
     QVERIFY(bar);
-    QVERIFY2(first == bar->backButton(), qPrintable(u"the first Tab came to "_s + PressSweep::named(first)));
-    QCOMPARE(FocusMarks::markedControl(), first);
+    QWidget *first = nullptr;
+    for (QWidget *widget : widgetsInReadingOrder(article)) {
+        if (!bar->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            first = widget;
+            break;
+        }
+    }
+    QVERIFY(first);
+    KORVATH_TRY_VERIFY2(QApplication::focusWidget() == first,
+                        qPrintable(u"the article started at "_s + PressSweep::named(QApplication::focusWidget())));
+    QCOMPARE(FocusMarks::markedControl(), key == 0 ? nullptr : first);
+    QTest::keyClick(first, Qt::Key_Backtab);
+    QWidget *back = QApplication::focusWidget();
+    QVERIFY2(bar->isAncestorOf(back), qPrintable(u"Shift+Tab came to "_s + PressSweep::named(back)));
+    QCOMPARE(FocusMarks::markedControl(), back);
 }
 
 KORVATH_TEST_MAIN(KeyboardReachTest)

@@ -20,6 +20,7 @@
 #include "account/profile_page.h"
 #include "account/profile_photo_crop.h"
 #include "core/kit/focus_mark.h"
+#include "core/kit/reading_order.h"
 #include "core/kit/theme.h"
 #include "channel_sync/sync_client.h"
 #include "channel_sync/sync_queue_page.h"
@@ -671,6 +672,14 @@ void ShellDesktopTest::everyTabStopShowsItsFocus()
     const bool profile = form == u"profile"_s;
     PortalApp *app = startApp(profile ? QSet<qint64>{1} : QSet<qint64>{});
     PortalShell *shell = app->shell();
+    // As a user chooses the tab: from the bar's entry, which keeps the focus.
+    QWidget *entry = nullptr;
+    for (QWidget *widget : widgetsInReadingOrder(shell->bottomBar())) {
+        if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus))
+            entry = widget;
+    }
+    QVERIFY(entry);
+    entry->setFocus(Qt::TabFocusReason);
     shell->changeTab(PortalTab::Account);
     QWidget *page = nullptr;
     QAbstractButton *last = nullptr;

@@ -1,6 +1,6 @@
 #include "core/kit/data_section.h"
 
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/state/clock.h"
 #include "core/kit/request_state.h"
 
@@ -45,7 +45,7 @@ void DataSection::init(std::optional<QCoro::Task<Erased>> initial)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_keeper = new FocusKeeper(this);
+    m_hints = new FocusHints(this);
     m_deadline = Clock::current().createTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &ClockTimer::timeout, this, [this] {
@@ -150,7 +150,7 @@ void DataSection::settle(int generation, Erased data, std::exception_ptr error)
 void DataSection::showWaiting()
 {
     // A focus the form takes with it (the retry) waits for what the load shows.
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     if (m_placeholder) {
         if (QWidget *placeholder = m_placeholder()) {
             display(placeholder, 0);
@@ -204,7 +204,7 @@ void DataSection::setPhase(Phase phase)
 {
     m_phase = phase;
     if (phase != Phase::Waiting)
-        m_keeper->settle();
+        m_hints->settle();
     Q_EMIT phaseChanged(phase);
 }
 

@@ -19,7 +19,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class ClockTimer;
-class FocusKeeper;
+class FocusHints;
 
 // A self-contained loader block for one server-backed section of a page.
 //
@@ -31,7 +31,7 @@ class FocusKeeper;
 // newer one started, the section is gone) is abandoned: the reads the loader started end at
 // once (see LoadGeneration), and whatever it still completes is ignored. A focus its retry
 // took with it waits while the load runs and lands on what the section shows next
-// (FocusKeeper): the new retry when it failed again.
+// (FocusHints): the new retry when it failed again.
 //
 //     auto *section = new DataSection(DataSection::Options<QList<NewsArticle>>{
 //         .loader = [client] { return client->homeNews(8); },
@@ -160,7 +160,7 @@ private:
 
     QVBoxLayout *m_layout = nullptr;
     ClockTimer *m_deadline = nullptr;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     QPointer<QWidget> m_current;
     Phase m_phase = Phase::Waiting;
     // What the loader started for the current load belongs to it.

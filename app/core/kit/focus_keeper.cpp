@@ -1,437 +1,591 @@
 #include "core/kit/focus_keeper.h"
 
+#include "core/kit/focus_hints.h"
 #include "core/kit/focus_in_view.h"
+#include "core/kit/focus_return.h"
 #include "core/kit/inside_area.h"
-#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/pending_layouts.h"
 #include "core/kit/reading_order.h"
+#include "core/state/work_under_way.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLoggingCategory>
 #include <QWidget>
 
-#include <utility>
+#include <algorithm>
 
 namespace korvath {
 
 namespace {
 
-QString controlLabel(const QWidget *control)
+// Where the keeper put the focus and why, for a developer who asks for it
+// (QT_LOGGING_RULES="korvath.focus.debug=true"): controls by class, name and label only.
+Q_LOGGING_CATEGORY(keeperLog, "korvath.focus", QtWarningMsg)
+
+QString nameOf(const QWidget *widget)
 {
-    const auto *button = qobject_cast<const QAbstractButton *>(control);
-    return button && !button->text().isEmpty() ? button->text() : control->accessibleName();
+    if (!widget)
+        return QStringLiteral("nothing");
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    return QString::fromLatin1(widget->metaObject()->className()) + u'/' + widget->objectName() + u'/'
+           + (button ? button->text() : widget->accessibleName());
 }
 
-// Posted behind everything else that is under way: a layout shows the widgets it was given
-// only once the event that gave them is done.
+
+// Posted behind everything else that is under way: a layout shows the widgets it was given only
+// once the event that gave them is done, and a card hidden now may be deleted later, the new one
+// shown after it.
 const QEvent::Type keeperCheck = QEvent::Type(QEvent::registerEventType());
-const QEvent::Type keeperSettle = QEvent::Type(QEvent::registerEventType());
-const QEvent::Type keeperPlace = QEvent::Type(QEvent::registerEventType());
-// How many more turns the focus waits for a control that is still to be shown.
-constexpr int turnsForShowing = 3;
+const QEvent::Type keeperStart = QEvent::Type(QEvent::registerEventType());
 
-// Shown, or about to be: nothing between it and the area was hidden on purpose (a layout shows
-// a widget it was given once the event that gave it is done).
-bool shownOrComing(const QWidget *area, const QWidget *widget)
-{
-    for (const QWidget *up = widget; up && up != area; up = up->parentWidget()) {
-        if (up->isVisible())
-            return true;
-        if (up->isHidden() && up->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            return false;
-    }
-    return area->isVisible();
-}
-
-// A settle for the load of its generation: one still queued from an earlier load ends no
-// later one.
-class SettleEvent : public QEvent
+class WindowEvent : public QEvent
 {
 public:
-    SettleEvent(int generation, QWidget *counterpart, bool anew)
-        : QEvent(keeperSettle), generation(generation), counterpart(counterpart), anew(anew)
-    {
-    }
-    const int generation;
-    const QPointer<QWidget> counterpart;
-    const bool anew;
+    WindowEvent(QEvent::Type type, QWidget *window) : QEvent(type), window(window) {}
+    const QPointer<QWidget> window;
 };
 
-// The object names from a control up to the area, the control's first.
-QStringList namesUpTo(const QWidget *control, const QWidget *area)
-{
-    QStringList names;
-    for (const QWidget *up = control; up && up != area; up = up->parentWidget())
-        names.append(up->objectName());
-    return names;
-}
+// How many more turns the focus waits for a successor that is still to be shown.
+constexpr int turnsForShowing = 3;
 
-// A control the keeper may hand the focus to: shown, enabled (unless `disabledToo`), a Tab stop of
-// its own, and no part of a page's app bar, which is never where a change inside the page leaves
-// the reader.
-bool takesFocusHere(const QWidget *candidate, bool disabledToo = false)
+FocusKeeper *theKeeper = nullptr;
+
+bool offOrHidden(const QWidget *control)
 {
-    if (!candidate->isVisible() || !(disabledToo || candidate->isEnabled()) || !(candidate->focusPolicy() & Qt::TabFocus)
-        || candidate->focusProxy())
-        return false;
-    for (const QWidget *up = candidate; up; up = up->parentWidget()) {
-        if (qobject_cast<const PortalPageAppBar *>(up))
-            return false;
-    }
-    return true;
+    return !control->isVisible() || !control->isEnabled();
 }
 
 } // namespace
 
-FocusKeeper::FocusKeeper(QWidget *area) : QObject(area), m_area(area)
+FocusKeeper::FocusKeeper() : QObject(QCoreApplication::instance())
 {
-    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        connect(application, &QApplication::focusChanged, this, &FocusKeeper::focusMoved);
-    if (QWidget *focused = area->window()->focusWidget(); focused && area->isAncestorOf(focused))
-        track(focused);
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    connect(application, &QApplication::focusChanged, this, &FocusKeeper::focusMoved);
+    application->installEventFilter(this);
+    // Once nothing is under way, what a page will show is shown, and a control waited for that
+    // is still off will not come back.
+    connect(&WorkUnderWay::instance(), &WorkUnderWay::idle, this, [this] {
+        for (std::size_t at = 0; at < m_watches.size(); ++at) {
+            if (m_watches[at]->lost)
+                postCheck(*m_watches[at]);
+            if (m_watches[at]->starting)
+                postStart(*m_watches[at]);
+        }
+    });
 }
 
-void FocusKeeper::track(QWidget *control)
+void FocusKeeper::install()
 {
-    m_focused = control;
-    m_focusedAlive = control;
-    m_names = namesUpTo(control, m_area);
-    m_label = controlLabel(control);
-    m_kind = control->metaObject();
-    m_place = ReadingPlace(m_area, control);
-}
-
-void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
-{
-    if (!m_area)
-        return;
-    if (now && now != m_area && m_area->isAncestorOf(now)) {
-        track(now);
-        m_waiting = false;
-        return;
+    if (!theKeeper && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        theKeeper = new FocusKeeper;
+        QObject::connect(theKeeper, &QObject::destroyed, [] { theKeeper = nullptr; });
     }
-    // The window back (a dialog over it closed) with its page holding the focus for the control
-    // that went, or was disabled, while the window was away (rule 8).
-    if (now && now != m_area && now->isAncestorOf(m_area) && !insideArea(m_area, old) && m_focused
-        && (!m_focusedAlive || !m_focusedAlive->isVisible() || !m_focusedAlive->isEnabled())) {
-        m_forced = true;
-        QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
-        return;
-    }
-    if (old && old == m_focused) {
-        // Taken from a control that is hiding now (Qt hands it to the next in its own chain,
-        // a page navigator to the page), going or let go, rather than moved on from a shown one
-        // (rules 1 and 7).
-        m_forced = std::exchange(m_lettingGo, false) || !m_focusedAlive || !m_focusedAlive->isVisible()
-            || !m_focusedAlive->isEnabled();
-        // Which it was is known once the event is done: a card hidden now may be deleted
-        // later, the new one shown after it.
-        QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
-        return;
-    }
-    // The reader took the waiting focus on from where the page kept it (rule 5); a dialog over
-    // the page takes it only for as long as it stands.
-    if (m_waiting && now && now->isVisible() && !now->isAncestorOf(m_area) && now->window() == m_area->window())
-        m_waiting = false;
 }
 
-void FocusKeeper::check()
+FocusKeeper *FocusKeeper::instance()
 {
-    if (!m_area)
-        return;
-    QWidget *current = m_area->window()->focusWidget();
-    // Back in the area already (and tracked anew).
-    if (insideArea(m_area, current) && current != m_area)
-        return;
-    QWidget *lost = m_focusedAlive;
-    // A control disabled while what it asked for loads is gone for now too (a search pressed).
-    const bool gone = !lost || !lost->isVisible() || !lost->isEnabled() || !m_area->isAncestorOf(lost);
-    // Where it stands now when the reader or the page put it there: a shown control outside.
-    const bool placed = !m_forced && current && current->isVisible() && !current->isAncestorOf(m_area);
-    if (!gone || placed || !m_area->isVisible()) {
-        // Tab, a click or another page took it; the window went to the background; the area
-        // itself left the screen (rule 5).
-        if (!m_waiting)
-            m_focused = nullptr;
-        return;
-    }
-    // A part inside that loads anew holds the focus for what it will show (rule 3).
-    if (!m_awaiting && heldInside(m_focused)) {
-        m_focused = nullptr;
-        return;
-    }
-    m_focused = nullptr;
-    m_waiting = true;
-    // While a load is under way it waits for settle() (rule 4).
-    if (m_awaiting)
-        return;
-    if (!heldWhileWorking())
-        place();
+    install();
+    return theKeeper;
 }
 
-bool FocusKeeper::heldWhileWorking()
+FocusKeeper::Watch &FocusKeeper::watchOf(QWidget *window)
 {
-    // Its page works, holding the focus for the area meanwhile: it waits for the control in its
-    // place, itself or the one made anew while the page works, to be enabled (rule 8). Placed
-    // elsewhere now, the focus would take the list with it.
-    QWidget *current = m_area->window()->focusWidget();
-    if (!current || !current->isAncestorOf(m_area))
-        return false;
-    QWidget *lost = m_focusedAlive;
-    QWidget *held = lost && lost->isVisible() && m_area->isAncestorOf(lost) ? lost : successor(false, true);
-    if (!held)
-        held = m_place.nearest([](QWidget *candidate) { return takesFocusHere(candidate, true); });
-    if (!held || held->isEnabled())
-        return false;
-    awaitEnabled(held);
-    return true;
-}
-
-void FocusKeeper::awaitEnabled(QWidget *control)
-{
-    if (m_disabled == control)
-        return;
-    if (m_disabled)
-        m_disabled->removeEventFilter(this);
-    m_disabled = control;
-    control->installEventFilter(this);
-}
-
-bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_disabled && (event->type() == QEvent::EnabledChange || event->type() == QEvent::Hide)) {
-        QWidget *control = m_disabled;
-        if (event->type() == QEvent::Hide || control->isEnabled()) {
-            control->removeEventFilter(this);
-            m_disabled = nullptr;
-            // Once the change is done: a rebuild may enable it before it shows what it ends with.
-            QCoreApplication::postEvent(this, new QEvent(keeperPlace), Qt::LowEventPriority);
+    if (Watch *found = findWatch(window))
+        return *found;
+    // A window that went leaves its watch to the next one made; none is erased, so that a loop
+    // over them never loses its place.
+    for (const std::unique_ptr<Watch> &watch : m_watches) {
+        if (!watch->window) {
+            *watch = Watch();
+            watch->window = window;
+            return *watch;
         }
     }
-    return QObject::eventFilter(watched, event);
+    auto watch = std::make_unique<Watch>();
+    watch->window = window;
+    m_watches.push_back(std::move(watch));
+    return *m_watches.back();
 }
 
-void FocusKeeper::letGo(QWidget *going)
+FocusKeeper::Watch *FocusKeeper::findWatch(const QObject *window)
 {
-    QWidget *focused = m_area ? m_area->window()->focusWidget() : nullptr;
-    if (!insideArea(going, focused) || !insideArea(m_area, going))
-        return;
-    // Where it stands now, while it still does.
-    if (focused != m_area)
-        m_place = ReadingPlace(m_area, focused);
-    m_lettingGo = true;
-    focused->clearFocus();
-    m_lettingGo = false;
-}
-
-void FocusKeeper::holdForBackgroundWindow()
-{
-    // A window in the background lost its focus with the part that went: the area keeps one
-    // for when the window comes back, where its keys still reach the page.
-    if (QWidget *first = nextInReadingOrder(m_area, true))
-        first->setFocus(Qt::OtherFocusReason);
-}
-
-FocusKeeper *FocusKeeper::of(const QWidget *area)
-{
-    return area ? area->findChild<FocusKeeper *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-void FocusKeeper::showNextAnew(std::function<QWidget *()> first)
-{
-    m_nextFirst = std::move(first);
-    m_nextAnew = true;
-}
-
-void FocusKeeper::settle(QWidget *counterpart)
-{
-    if (std::exchange(m_nextAnew, false)) {
-        // The area calls settle() once it shows what it settles on: its first field is there.
-        const std::function<QWidget *()> first = std::exchange(m_nextFirst, nullptr);
-        settleAnew(first ? first() : nullptr);
-        return;
+    for (const std::unique_ptr<Watch> &watch : m_watches) {
+        if (window && watch->window == window)
+            return watch.get();
     }
-    QCoreApplication::postEvent(this, new SettleEvent(m_loads, counterpart, false), Qt::LowEventPriority);
+    return nullptr;
 }
 
-void FocusKeeper::settleAnew(QWidget *first)
+QWidget *FocusKeeper::focusOf(const QWidget *window)
 {
-    QCoreApplication::postEvent(this, new SettleEvent(m_loads, first, true), Qt::LowEventPriority);
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() == window)
+        return focused;
+    return window ? window->focusWidget() : nullptr;
 }
 
-void FocusKeeper::customEvent(QEvent *event)
+bool FocusKeeper::handedBackByItsArea(const QWidget *control)
 {
-    if (event->type() == keeperCheck) {
-        check();
-    } else if (event->type() == keeperSettle) {
-        const auto *settled = static_cast<SettleEvent *>(event);
-        if (settled->generation != m_loads)
-            return;
-        m_awaiting = false;
-        m_counterpart = settled->counterpart;
-        m_anew = settled->anew;
-        // Something new shown with the focus still inside it starts at its first field too (rule 9).
-        if (m_anew && !m_waiting && m_area && m_area->isVisible()) {
-            QWidget *focused = m_area->window()->focusWidget();
-            m_waiting = insideArea(m_area, focused) && focused != m_area;
-        }
-        if (m_waiting && m_area && m_area->isVisible())
-            place();
-        else if (m_area && m_area->isVisible() && !m_area->window()->isActiveWindow() && !m_area->window()->focusWidget())
-            holdForBackgroundWindow();
-        m_anew = false;
-    } else if (event->type() == keeperPlace) {
-        // A load under way places it once it settles (rule 4); the control waited for went while
-        // its page still works, and what stands in its place waits to be enabled too (rule 8).
-        if (m_waiting && !m_awaiting && m_area && m_area->isVisible() && !heldWhileWorking())
-            place();
-    }
-}
-
-bool FocusKeeper::heldInside(const QWidget *lost) const
-{
-    for (const FocusKeeper *keeper : m_area->findChildren<FocusKeeper *>()) {
-        if (keeper != this && keeper->m_awaiting && (keeper->m_waiting || (lost && keeper->m_focused == lost)))
+    for (const QWidget *up = control; up && !up->isWindow(); up = up->parentWidget()) {
+        if (up->findChild<FocusReturn *>(QString(), Qt::FindDirectChildrenOnly))
             return true;
     }
     return false;
 }
 
-bool FocusKeeper::enclosedInWaiting() const
+QList<FocusHints *> FocusKeeper::hintsAround(const FocusedControl &focused)
 {
-    for (QWidget *up = m_area->parentWidget(); up; up = up->parentWidget()) {
-        for (const FocusKeeper *keeper : up->findChildren<FocusKeeper *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (keeper->m_waiting)
-                return true;
+    QList<FocusHints *> hints;
+    for (QWidget *part : focused.partsLeft()) {
+        if (FocusHints *own = FocusHints::of(part))
+            hints.append(own);
+    }
+    return hints;
+}
+
+void FocusKeeper::track(Watch &watch, QWidget *control)
+{
+    if (QWidget *before = watch.focused.control(); before && before != control)
+        disconnect(before, &QObject::destroyed, this, &FocusKeeper::controlGone);
+    watch.focused = FocusedControl(control, scopeOf(control));
+    connect(control, &QObject::destroyed, this, &FocusKeeper::controlGone, Qt::UniqueConnection);
+    watch.lost = false;
+    watch.chainPick = nullptr;
+    watch.waitedFor = nullptr;
+    watch.turns = 0;
+    // A control of the page opened, or one the reader went to elsewhere: its start is done.
+    watch.starting = nullptr;
+}
+
+void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
+{
+    if (old) {
+        Watch *watch = findWatch(old->window());
+        const bool toAnotherWindow = now && now->window() != old->window();
+        // Taken from a control that hid, went off, is being deleted or was let go: its place is
+        // found once what goes on now is done. One left for another window (a dialog) is still
+        // watched (rule 6).
+        if (watch && watch->focused.is(old) && !toAnotherWindow
+            && (watch->lettingGo || offOrHidden(old) || (!now && old->window()->isActiveWindow()))) {
+            // Taken to nowhere from a control that stays (cleared by the page, or being deleted:
+            // which, the check tells).
+            const bool cleared = !now && !watch->lettingGo && !offOrHidden(old);
+            lose(*watch, now);
+            watch->clearedOnly = cleared;
+            return;
         }
-        if (up->isWindow())
-            break;
+    }
+    if (!now || holdsFocusOnly(now))
+        return;
+    Watch &watch = watchOf(now->window());
+    // Qt's own chain hands the focus on as a control hides: no choice of the reader's or the
+    // page's (rule 3).
+    if (watch.lost && now == watch.chainPick)
+        return;
+    track(watch, now);
+}
+
+void FocusKeeper::lose(Watch &watch, QWidget *chainPick)
+{
+    // Re-noted while it still stands (off, not hidden or going): a list moved since it was
+    // focused. One being deleted is no longer of its kind.
+    if (QWidget *control = watch.focused.control(); control && !watch.lost && control->isVisible() && !control->isEnabled())
+        watch.focused = FocusedControl(control, scopeOf(control));
+    qCDebug(keeperLog).noquote() << "lost:" << nameOf(watch.focused.control()) << "Qt chose:" << nameOf(chainPick);
+    watch.lost = true;
+    watch.clearedOnly = false;
+    watch.chainPick = chainPick;
+    postCheck(watch);
+}
+
+void FocusKeeper::controlGone(QObject *gone)
+{
+    for (std::size_t at = 0; at < m_watches.size(); ++at) {
+        Watch *watch = m_watches[at].get();
+        // Deleted while its window is away (behind a dialog) or has no focus at all: no focus
+        // change tells of it (rule 6).
+        if (watch->focused.is(static_cast<QWidget *>(gone)) && !watch->lost)
+            lose(*watch, nullptr);
+    }
+}
+
+void FocusKeeper::postCheck(Watch &watch)
+{
+    if (std::exchange(watch.checkPosted, true))
+        return;
+    QCoreApplication::postEvent(this, new WindowEvent(keeperCheck, watch.window), Qt::LowEventPriority);
+}
+
+void FocusKeeper::postStart(Watch &watch)
+{
+    if (std::exchange(watch.startPosted, true))
+        return;
+    QCoreApplication::postEvent(this, new WindowEvent(keeperStart, watch.window), Qt::LowEventPriority);
+}
+
+void FocusKeeper::customEvent(QEvent *event)
+{
+    if (event->type() != keeperCheck && event->type() != keeperStart)
+        return;
+    Watch *watch = findWatch(static_cast<WindowEvent *>(event)->window.data());
+    if (!watch)
+        return;
+    if (event->type() == keeperCheck) {
+        watch->checkPosted = false;
+        check(*watch);
+    } else {
+        watch->startPosted = false;
+        start(*watch);
+    }
+}
+
+void FocusKeeper::hold(Watch &watch)
+{
+    QWidget *scope = watch.focused.scope();
+    QWidget *holder = scope && scope->isVisible() ? scope : watch.window.data();
+    if (holder && focusOf(watch.window) != holder)
+        holder->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusKeeper::place(Watch &watch, QWidget *target)
+{
+    if (!target) {
+        // Nothing on the page takes it: the page holds it, where Escape still reaches it, until
+        // a control that is off now comes back.
+        hold(watch);
+        watch.waitedFor = watch.focused.successor(false, true);
+        if (!watch.waitedFor)
+            watch.waitedFor = watch.focused.nearest(true);
+        watch.lost = watch.waitedFor != nullptr;
+        return;
+    }
+    qCDebug(keeperLog).noquote() << "placed on:" << nameOf(target);
+    // Given back to the control that had it, the view stays where the reader left it; moved on,
+    // marked, it is the keyboard's: the reader sees where it went.
+    if (watch.focused.control() == target)
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        giveFocusInView(target);
+    // A window behind a dialog hears of no focus change.
+    if (!watch.focused.is(target))
+        track(watch, target);
+}
+
+void FocusKeeper::check(Watch &watch)
+{
+    if (!watch.lost || !watch.window)
+        return;
+    const FocusedControl &lost = watch.focused;
+    QWidget *current = focusOf(watch.window);
+    // The reader or the page put it somewhere since (rule 3).
+    qCDebug(keeperLog).noquote() << "finding the place of:" << nameOf(lost.control()) << "focus now:" << nameOf(current)
+                                << "work under way:" << WorkUnderWay::instance().count();
+    if (current && current != watch.chainPick && !holdsFocusOnly(current) && current->isVisible()
+        && !lost.is(current)) {
+        qCDebug(keeperLog).noquote() << "moved meanwhile to:" << nameOf(current);
+        track(watch, current);
+        return;
+    }
+    // A focus the page cleared from a control that stays is left cleared.
+    if (watch.clearedOnly && lost.control() && !offOrHidden(lost.control())) {
+        watch.lost = false;
+        return;
+    }
+    QWidget *scope = lost.scope();
+    // Its page left the screen with it: the page has it back when it returns (rule 3); an area
+    // that hands its focus back does so itself (rule 7).
+    if (!scope || !scope->isVisible() || handedBackByItsArea(lost.control())) {
+        watch.lost = false;
+        return;
+    }
+    const QList<FocusHints *> around = hintsAround(lost);
+    const bool awaiting = std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->awaiting(); });
+    if (awaiting) {
+        qCDebug(keeperLog).noquote() << "waits for a part that loads";
+        hold(watch);
+        return;
+    }
+    const bool working = WorkUnderWay::instance().count() > 0
+        || std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->working(); });
+    if (working) {
+        // Gone while a write runs: what the page shows once it is done (a list read again) is
+        // where its place is found, not what stands there meanwhile (rule 2).
+        if (!lost.control() || !lost.control()->isVisible()) {
+            qCDebug(keeperLog).noquote() << "waits for the work under way";
+            hold(watch);
+            watch.waitedFor = nullptr;
+            return;
+        }
+        // The control off while the write runs, or the one made in its place meanwhile.
+        QWidget *held = lost.successor(false, true);
+        if (!held)
+            held = lost.nearest(true);
+        if (held && !held->isEnabled()) {
+            qCDebug(keeperLog).noquote() << "waits for a control off while work runs:" << nameOf(held);
+            hold(watch);
+            watch.waitedFor = held;
+            return;
+        }
+    }
+    watch.waitedFor = nullptr;
+    // What the parts that settled told: something new starts at its first field; a counterpart
+    // stands for a control with nothing in its place.
+    QWidget *counterpart = nullptr;
+    for (FocusHints *hints : around) {
+        const FocusHints::Settled told = hints->takeSettled();
+        qCDebug(keeperLog).noquote() << "told by:" << nameOf(hints->area()) << "anew:" << told.anew << nameOf(told.first)
+                                << "counterpart:" << nameOf(told.counterpart);
+        if (told.anew) {
+            // Its first field on its way: a turn later.
+            if (told.first && !told.first->isVisible() && shownOrComing(hints->area(), told.first)
+                && watch.turns < turnsForShowing) {
+                ++watch.turns;
+                hints->putBack(told);
+                hold(watch);
+                postCheck(watch);
+                return;
+            }
+            watch.turns = 0;
+            place(watch, told.first && told.first->isVisible() && told.first->isEnabled() ? told.first.data()
+                                                                                          : firstFieldOf(hints->area()));
+            return;
+        }
+        // Named by its part, it takes the focus even where it is no Tab stop (a confirmation that
+        // holds no control).
+        if (!counterpart && told.counterpart && told.counterpart->isVisible() && told.counterpart->isEnabled()
+            && insideArea(hints->area(), told.counterpart))
+            counterpart = told.counterpart;
+    }
+    // The counterpart the part named comes after the control itself or the one of its names
+    // (rules 1 and 2 of FocusedControl), before what merely stands in its place.
+    QWidget *next = lost.successor(watch.turns < turnsForShowing);
+    if (counterpart && next && next != lost.control() && !lost.isNamedAs(next))
+        next = counterpart;
+    if (next && !next->isVisible()) {
+        // It is on its way: a turn later.
+        ++watch.turns;
+        hold(watch);
+        postCheck(watch);
+        return;
+    }
+    watch.turns = 0;
+    if (!next)
+        next = counterpart ? counterpart : lost.nearest();
+    place(watch, next);
+}
+
+bool FocusKeeper::holdOnPage(QWidget *focused, QWidget *page)
+{
+    Watch &watch = watchOf(page->window());
+    if (!watch.focused.is(focused))
+        track(watch, focused);
+    // Cleared first, so that no scroll area in between still takes it for its focus child.
+    watch.lettingGo = true;
+    focused->clearFocus();
+    watch.lettingGo = false;
+    page->setFocus(Qt::OtherFocusReason);
+    if (!watch.lost)
+        lose(watch, page);
+    watch.chainPick = page;
+    return true;
+}
+
+void FocusKeeper::letGo(QWidget *going)
+{
+    if (!going)
+        return;
+    QWidget *focused = focusOf(going->window());
+    if (!insideArea(going, focused) || holdsFocusOnly(focused))
+        return;
+    Watch &watch = watchOf(going->window());
+    // Where it stands now, while it still does.
+    track(watch, focused);
+    watch.lettingGo = true;
+    focused->clearFocus();
+    watch.lettingGo = false;
+    // A window in the background hears of no focus change.
+    if (!watch.lost)
+        lose(watch, nullptr);
+}
+
+void FocusKeeper::settled(FocusHints *hints)
+{
+    QWidget *area = hints->area();
+    if (!area)
+        return;
+    for (std::size_t at = 0; at < m_watches.size(); ++at) {
+        Watch &watch = *m_watches[at];
+        if (!watch.window || area->window() != watch.window)
+            continue;
+        // A focus lost inside waits for what it told (taken as the focus is placed).
+        if (watch.lost && hintsAround(watch.focused).contains(hints)) {
+            check(watch);
+            return;
+        }
+        // Something new shown with the focus still inside it starts at its first field too.
+        QWidget *current = focusOf(watch.window);
+        const FocusHints::Settled told = hints->takeSettled();
+        if (told.anew && area->isVisible() && insideArea(area, current) && current != area) {
+            place(watch, told.first && told.first->isVisible() && told.first->isEnabled() ? told.first.data() : firstFieldOf(area));
+            return;
+        }
+        if (told.anew && !area->isVisible())
+            hints->noteShownAnewAway();
+    }
+}
+
+void FocusKeeper::workChanged(FocusHints *hints)
+{
+    QWidget *area = hints->area();
+    // A window with no navigator hands a control's focus down the window (and a list scrolls
+    // along) as the control goes off: the window holds it from the start of the write.
+    QWidget *focused = area ? focusOf(area->window()) : nullptr;
+    if (hints->working() && insideArea(area, focused) && !holdsFocusOnly(focused) && scopeOf(focused) == area->window()) {
+        Watch &watch = watchOf(area->window());
+        track(watch, focused);
+        watch.lettingGo = true;
+        focused->clearFocus();
+        watch.lettingGo = false;
+        hold(watch);
+        if (!watch.lost)
+            lose(watch, nullptr);
+        watch.chainPick = focusOf(area->window());
+        return;
+    }
+    for (std::size_t at = 0; at < m_watches.size(); ++at) {
+        Watch *watch = m_watches[at].get();
+        if (watch->lost && area && hintsAround(watch->focused).contains(hints))
+            postCheck(*watch);
+    }
+}
+
+bool FocusKeeper::waitingIn(const QWidget *area) const
+{
+    for (const std::unique_ptr<Watch> &watch : m_watches) {
+        if (watch->lost && (insideArea(area, watch->focused.control()) || hintsAround(watch->focused).contains(FocusHints::of(area))))
+            return true;
     }
     return false;
 }
 
-void FocusKeeper::place()
+FocusedControl FocusKeeper::focusedIn(QWidget *widget) const
 {
-    // An enclosing area that waits for the same focus places it by its own rules (a section's
-    // heading before what its load shows; rule 3).
-    if (enclosedInWaiting()) {
-        m_waiting = false;
-        m_turns = 0;
-        return;
-    }
-    QWidget *counterpart = std::exchange(m_counterpart, nullptr);
-    // Something new starts at its first field, whatever stood in the lost one's place (rule 9).
-    QWidget *next = m_anew ? nullptr : successor(m_turns < turnsForShowing);
-    if (next && !next->isVisible()) {
-        // Its counterpart is on its way: a turn later.
-        ++m_turns;
-        m_counterpart = counterpart;
-        QCoreApplication::postEvent(this, new QEvent(keeperPlace), Qt::LowEventPriority);
-        return;
-    }
-    m_turns = 0;
-    if (!next)
-        next = fallback(counterpart);
-    if (!next)
-        return;
-    m_waiting = false;
-    // Marked, it is the keyboard's: the reader sees where it went (rule 6).
-    giveFocusInView(next);
+    QWidget *window = widget ? widget->window() : nullptr;
+    QWidget *focused = focusOf(window);
+    if (!focused || holdsFocusOnly(focused))
+        return {};
+    return FocusedControl(focused, scopeOf(focused));
 }
 
-QWidget *FocusKeeper::fallback(QWidget *counterpart) const
+void FocusKeeper::startPage(QWidget *page)
 {
-    // The counterpart the area named (rule 2), or the first field of what it shows anew (rule 9).
-    if (counterpart && counterpart->isVisible() && counterpart->isEnabled() && insideArea(m_area, counterpart))
-        return counterpart;
-    const auto stop = [](QWidget *candidate) { return takesFocusHere(candidate); };
-    // What now stands nearest where the lost control stood (rule 2); the area's first for what
-    // it shows anew, or where the place is unknown (the control took the focus before the keeper
-    // came).
-    const bool fromTheStart = m_anew || m_place.isEmpty();
-    if (QWidget *nearest = fromTheStart ? nullptr : m_place.nearest(stop))
-        return nearest;
-    if (fromTheStart) {
-        for (QWidget *candidate : widgetsInReadingOrder(m_area)) {
-            if (stop(candidate))
-                return candidate;
-        }
-    }
-    // None in the area: the next Tab stop after it, without going round the window.
-    const QList<QWidget *> order = widgetsInReadingOrder(m_area->window());
-    for (qsizetype at = order.indexOf(m_area) + 1; at > 0 && at < order.size(); ++at) {
-        if (!m_area->isAncestorOf(order.at(at)) && stop(order.at(at)))
-            return order.at(at);
-    }
-    return nullptr;
+    if (!page)
+        return;
+    Watch &watch = watchOf(page->window());
+    watch.lost = false;
+    watch.starting = page;
+    QWidget *current = focusOf(watch.window);
+    if (!insideArea(page, current))
+        page->setFocus(Qt::OtherFocusReason);
+    postStart(watch);
 }
 
-QWidget *FocusKeeper::successor(bool coming, bool disabledToo) const
+void FocusKeeper::start(Watch &watch)
 {
-    // The control itself, shown again once the area has loaded (a list's pager kept across its
-    // pages).
-    if (QWidget *itself = m_focusedAlive; itself && itself->isVisible() && itself->isEnabled()
-        && (itself->focusPolicy() & Qt::TabFocus) && m_area->isAncestorOf(itself))
-        return itself;
-    const QString name = m_names.value(0);
-    QWidget *best = nullptr;
-    int bestScore = -1;
-    qsizetype bestAt = -1;
-    const QList<QWidget *> order = widgetsInReadingOrder(m_area);
-    const auto fits = [&](QWidget *candidate) {
-        return candidate != m_focusedAlive && (candidate->isVisible() || (coming && shownOrComing(m_area, candidate)))
-            && (disabledToo || candidate->isEnabled()) && (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy();
-    };
-    // The one control made anew under the same names (a row known by its record's key), wherever
-    // its row stands now.
-    if (!name.isEmpty()) {
-        QWidget *named = nullptr;
-        int alike = 0;
-        for (QWidget *candidate : order) {
-            if (candidate->objectName() == name && fits(candidate) && namesUpTo(candidate, m_area) == m_names) {
-                named = candidate;
-                ++alike;
+    QWidget *page = watch.starting;
+    if (!page)
+        return;
+    if (!page->isVisible())
+        return; // shown later: its Show starts it
+    QWidget *current = focusOf(watch.window);
+    // The page or the reader chose a control meanwhile (rule 3).
+    if (current && current != page && !holdsFocusOnly(current)) {
+        watch.starting = nullptr;
+        return;
+    }
+    // Where the page's parts stand once what was just shown is laid out.
+    layOutPending();
+    QWidget *first = firstFieldOf(page);
+    // With nothing below its bar once nothing is under way, the bar's first control.
+    if (!first && WorkUnderWay::instance().count() == 0) {
+        for (QWidget *candidate : widgetsInReadingOrder(page)) {
+            if (candidate != page && candidate->isVisible() && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)
+                && !candidate->focusProxy()) {
+                first = candidate;
+                break;
             }
         }
-        if (alike == 1)
-            return named;
     }
-    // What now stands just where it stood, of its kind: the same row's control made anew, or the
-    // next row's once its own went.
-    QWidget *there = m_place.standingThere();
-    if (there && (there->isVisible() || (coming && shownOrComing(m_area, there))) && (disabledToo || there->isEnabled())
-        && (there->focusPolicy() & Qt::TabFocus) && !there->focusProxy())
-        return there;
-    // Of candidates that fit as well, the one nearest where the lost control stood: the first at
-    // or after its place, else the last before it.
-    const qsizetype place = m_place.indexIn(order);
-    for (qsizetype at = 0; at < order.size(); ++at) {
-        QWidget *candidate = order.at(at);
-        if (!fits(candidate))
-            continue;
-        int score = 0;
-        const QString label = controlLabel(candidate);
-        const QStringList names = namesUpTo(candidate, m_area);
-        if (!name.isEmpty() && candidate->objectName() == name) {
-            // Of like controls made anew (a row of cards), the one that says the same.
-            score = names == m_names ? (label == m_label ? 5 : 4) : label == m_label ? 3 : 2;
-        } else if (name.isEmpty() && !m_label.isEmpty() && label == m_label) {
-            // A control without a name (a retry) by what it says, of its kind before one drawn
-            // otherwise now (a choice filled once chosen).
-            score = candidate->metaObject() == m_kind ? 3 : 2;
-        } else if (!m_names.value(1).isEmpty() && names.mid(1) == m_names.mid(1)) {
-            // A neighbour in the same named group (a pager's other button, its own disabled).
-            score = 1;
-        }
-        // Any other control is no successor: what stands nearest is the fallback's (rule 2).
-        if (score == 0)
-            continue;
-        if (score > bestScore || (score == bestScore && bestAt < place)) {
-            best = candidate;
-            bestScore = score;
-            bestAt = at;
-        }
+    if (first) {
+        watch.starting = nullptr;
+        place(watch, first);
     }
-    return best;
+}
+
+void FocusKeeper::returnToPage(QWidget *page, const FocusedControl &opener)
+{
+    if (!page)
+        return;
+    // Something new shown while it was covered starts at its first field.
+    QList<FocusHints *> renewed = page->findChildren<FocusHints *>();
+    if (FocusHints *own = FocusHints::of(page))
+        renewed.append(own);
+    bool anew = false;
+    for (FocusHints *hints : std::as_const(renewed))
+        anew = hints->takeShownAnewAway() || anew;
+    Watch &watch = watchOf(page->window());
+    watch.lost = false;
+    QWidget *target = nullptr;
+    if (!anew && !opener.isEmpty() && opener.scope() == page)
+        target = opener.successor();
+    if (!target && !anew && !opener.isEmpty() && opener.scope() == page)
+        target = opener.nearest();
+    if (!target) {
+        startPage(page);
+        return;
+    }
+    place(watch, target);
+}
+
+bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Hide && type != QEvent::EnabledChange && type != QEvent::Show && type != QEvent::WindowActivate)
+        return false;
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    // A dialog shown with no control chosen for it starts as a page does (rule 4), before Qt gives
+    // the focus to the first control of its chain (a title bar's close).
+    if (type == QEvent::Show && widget->isWindow() && qobject_cast<QDialog *>(widget) && !widget->focusWidget())
+        startPage(widget);
+    for (std::size_t at = 0; at < m_watches.size(); ++at) {
+        Watch &watch = *m_watches[at];
+        if (!watch.window)
+            continue;
+        if (type == QEvent::Show) {
+            if (watch.starting && insideArea(watch.starting, widget))
+                postStart(watch);
+            continue;
+        }
+        if (type == QEvent::WindowActivate) {
+            if (widget == watch.window && (watch.lost || watch.starting))
+                watch.lost ? postCheck(watch) : postStart(watch);
+            continue;
+        }
+        if (watch.waitedFor == widget && (type == QEvent::Hide || widget->isEnabled())) {
+            postCheck(watch);
+            continue;
+        }
+        // The control hid or went off while its window was away (rule 6); in front, the focus
+        // change tells of it.
+        if (watch.focused.is(widget) && !watch.lost && offOrHidden(widget) && focusOf(watch.window) == widget
+            && QApplication::focusWidget() != widget)
+            lose(watch, nullptr);
+    }
+    return false;
 }
 
 } // namespace korvath

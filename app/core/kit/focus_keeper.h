@@ -1,141 +1,122 @@
 #pragma once
 
-#include "core/kit/reading_place.h"
+#include "core/kit/focused_control.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 
-#include <functional>
+#include <memory>
+#include <vector>
 
 class QWidget;
 
 namespace korvath {
 
-// Keeps the keyboard's focus on something shown while an area changes what it shows without
-// the reader (a slide moves on, a card is made again from live data, a load replaces its form).
-// The area is what changes (a list, a step's form), never a page's app bar. Its rules, by the
-// numbers the code refers to:
-//  1. When the control that has the focus inside the area is hidden or goes while the area stays
-//     on screen, the focus moves to the control that now stands in its place, shown: itself
-//     shown again (a pager the area hid while it loaded), else the one control of its name
-//     under the same names, where any of them is named (a row known by its record's key, made
-//     anew wherever the list now puts it), else the control of its kind standing
-//     just where it stood (the same row's button made anew, whatever it says now; the next
-//     row's once its own row went), else the one of the same name under the same names (the
-//     same card's button made anew), else one of the same name (the button of the slide now
-//     shown), or, for a control without a name, one of its kind that says the same (a retry),
-//     or of another kind (a choice drawn filled once chosen); else a neighbour of it in the same
-//     named group (a pager's other button when its own is disabled at the list's end). Of
-//     several that fit as well, the one nearest where the lost control stood: the first at or
-//     after its place in reading order, else the last before it.
-//  2. With no such control, it goes to the counterpart the area named as it settled (the
-//     confirmation shown for a form sent), else to the control that now stands nearest where the
-//     lost one stood: the first Tab stop of the area at or after its place in reading order (the
-//     next row's button once its own row went, the list's next control), else the last one
-//     before it; with none in the area, to the next Tab stop after the area.
-//  3. An area inside another kept one that waits for the same focus leaves it to the outer one;
-//     an outer one that loads nothing leaves it to an area inside that loads anew.
-//  4. While the area loads (awaitContent) a focus it loses waits, and settle() hands it on once
-//     the area shows what it loaded.
-//  5. A focus the reader moved elsewhere (Tab, a click, another page) is left alone, and so is
-//     one the area lost as it left the screen.
-//  6. A focus handed on keeps its mark and comes into view.
-//  7. A part the area is about to hide or delete lets its focus go first (letGo): Qt would hand
-//     it on down the area as the part hides, and a list scrolls along to it. It then waits for
-//     its place as in 1.
-//  8. While its page works, the page holding the focus for the area (a write under way), the
-//     focus waits for the control in its place, itself or the one made anew while the page
-//     works, to be enabled: it is not handed on down the area, which would scroll the list
-//     away from the control and its answer. Hidden or gone meanwhile, its place is found as in 1.
-//  9. What the area shows instead of what it showed (the next step of a form, another page of a
-//     list: settleAnew, or showNextAnew as its load starts) starts at its first field: a focus
-//     it lost, or one still inside it, goes there, not to the pressed control's counterpart.
+class FocusHints;
+
+// The one keeper of the keyboard's place, made once for the application with the focus marks;
+// no page has to ask for it. It follows the control that has the focus in each window and, when
+// that control goes, hides or goes off without the reader moving the focus (a rebuild, a
+// question answered, a list emptied, a page closed by itself), hands the focus on, marked and in
+// view. Its rules, by the numbers the code refers to:
+//  1. The focus goes to the control now in the lost one's place (FocusedControl's rules: itself
+//     shown again, the same one made anew, the one standing where it stood, a like one nearest),
+//     else to the counterpart its part named as it settled, else to the control standing
+//     nearest where it stood; never to nothing, the page itself or the app bar while the page
+//     shows a control that takes it.
+//  2. Meanwhile the page holds the focus (Escape still reaches it): while a part around the lost
+//     control loads (FocusHints::awaitContent, until settle), while the control is off during a
+//     write of its part or page (FocusHints::setWorking, a busy page), until it is on again,
+//     and for a few turns while its successor is about to be shown. A control off with no write
+//     under way is not waited for, nor one still off once the write ended.
+//  3. A focus the reader or the page moved meanwhile (Tab, a click, a field chosen) is left where
+//     it went; one lost as its page left the screen (another page on top) is the page's again
+//     when it comes back (rule 5).
+//  4. A page a press opens starts at its first field, else its first control below its app bar,
+//     as soon as it shows one (startPage).
+//  5. A page in front again once what covered it left gives the focus to the control that opened
+//     it, or the one now in its place; a page that showed something new meanwhile starts at its
+//     first field (returnToPage).
+//  6. A window left for a dialog keeps its control: should it go meanwhile, the window keeps its
+//     successor for when it is back.
+//  7. What an area that comes and goes by itself hands back (FocusReturn) is that area's.
 class FocusKeeper : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit FocusKeeper(QWidget *area);
+    // Once is enough, more does nothing.
+    static void install();
+    // The keeper, installed if it was not yet.
+    static FocusKeeper *instance();
 
-    // The area starts a load: a focus lost until settle() waits for what it shows.
-    void awaitContent()
-    {
-        m_awaiting = true;
-        ++m_loads;
-    }
-    // The area shows what it will show for now: a focus still waiting gets its place. Runs
-    // once what is under way is done (the widgets a rebuild shows later included), so it may be
-    // called right after a rebuild. `counterpart` (inside the area) stands for a lost control
-    // that has none of its kind in what is shown now (rule 2).
-    void settle(QWidget *counterpart = nullptr);
-    // The same when the area shows something new in place of what it showed (rule 9): the focus
-    // goes to `first` (inside the area), else to the area's first Tab stop.
-    void settleAnew(QWidget *first = nullptr);
-    // The area's next settle() is for something shown in place of what it showed (another page
-    // of a list asked for): it acts as settleAnew() with what `first` finds then (rule 9). For
-    // an area whose settle is called by the part that loads (a section, a view of a read).
-    void showNextAnew(std::function<QWidget *()> first);
-    // The keeper of `area`, or null.
-    static FocusKeeper *of(const QWidget *area);
-    // Whether a focus lost from the area is waiting for a place.
-    bool waiting() const { return m_waiting; }
-    // The area is about to hide or delete `going`: a focus on it or inside it leaves it now
-    // (rule 7).
+    // Rule 4: `page` is shown in front by a press.
+    void startPage(QWidget *page);
+    // Rule 5: `page` is in front again; `opener` is the control that opened what left.
+    void returnToPage(QWidget *page, const FocusedControl &opener);
+    // The control with the focus of the window `widget` stands in, where it stands on its page
+    // now: what a page pushed from it will give the focus back to.
+    FocusedControl focusedIn(QWidget *widget) const;
+    // Rule 2: a focused control of a navigator's top page hid or went off, and Qt asks the
+    // navigator for the next one: the page holds the focus while the keeper finds its place.
+    // Whether it did.
+    bool holdOnPage(QWidget *focused, QWidget *page);
+
+    // From FocusHints.
+    void settled(FocusHints *hints);
     void letGo(QWidget *going);
+    void workChanged(FocusHints *hints);
+    bool waitingIn(const QWidget *area) const;
 
 protected:
-    void customEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
-    void focusMoved(QWidget *old, QWidget *now);
-    void check();
-    void place();
-    void holdForBackgroundWindow();
-    bool enclosedInWaiting() const;
-    bool heldInside(const QWidget *lost) const;
-    // The control in the lost one's place (rule 1); with `coming`, one about to be shown
-    // counts too.
-    QWidget *successor(bool coming, bool disabledToo = false) const;
-    // Where the focus goes when nothing stands in the lost control's place (rule 2).
-    QWidget *fallback(QWidget *counterpart) const;
-    void track(QWidget *control);
-    // Waits for the disabled control to be enabled or hidden (rule 8).
-    void awaitEnabled(QWidget *control);
-    // Whether the focus waits, its page working, for the control in its place to be enabled
-    // (rule 8).
-    bool heldWhileWorking();
+    // What the keeper follows in one window.
+    struct Watch
+    {
+        QPointer<QWidget> window;
+        FocusedControl focused;
+        // The control went; its place is being found.
+        bool lost = false;
+        // Where Qt's own chain put the focus as the control went: no choice of the page's.
+        QPointer<QWidget> chainPick;
+        // A control off while a write runs, waited for (rule 2).
+        QPointer<QWidget> waitedFor;
+        int turns = 0;
+        bool checkPosted = false;
+        // A page opened that waits for its first control (rule 4).
+        QPointer<QWidget> starting;
+        bool startPosted = false;
+        // A control is let go by its part now.
+        bool lettingGo = false;
+        // The focus went to nowhere from a control that stayed shown and on.
+        bool clearedOnly = false;
+    };
 
-    QPointer<QWidget> m_area;
-    // The control that has the focus in the area; the raw pointer still matches while it is
-    // being destroyed, when the guarded one may not.
-    const QWidget *m_focused = nullptr;
-    QPointer<QWidget> m_focusedAlive;
-    // The names from the control up to the area, the control's first.
-    QStringList m_names;
-    // Where it stood in the area.
-    ReadingPlace m_place;
-    QString m_label;
-    const QMetaObject *m_kind = nullptr;
-    // The last loss happened as the control hid or went, or was let go.
-    bool m_forced = false;
-    bool m_lettingGo = false;
-    bool m_waiting = false;
-    bool m_awaiting = false;
-    // Tells a settle queued for an earlier load from the current one's. A count, not a
-    // LoadGeneration: the area's own holds its loads and their requests, and a queued event
-    // can only be ignored.
-    int m_loads = 0;
-    int m_turns = 0;
-    QPointer<QWidget> m_counterpart;
-    // The area shows something new: the focus starts at its first field (rule 9).
-    bool m_anew = false;
-    // The next settle shows something new, its first field found by this (rule 9).
-    std::function<QWidget *()> m_nextFirst;
-    bool m_nextAnew = false;
-    // The control the focus waits for while it is disabled (rule 8).
-    QPointer<QWidget> m_disabled;
+    FocusKeeper();
+    Watch &watchOf(QWidget *window);
+    Watch *findWatch(const QObject *window);
+    void focusMoved(QWidget *old, QWidget *now);
+    void track(Watch &watch, QWidget *control);
+    void lose(Watch &watch, QWidget *chainPick);
+    void postCheck(Watch &watch);
+    void check(Watch &watch);
+    void postStart(Watch &watch);
+    void start(Watch &watch);
+    // Rule 2's hold: the lost control's page takes the focus.
+    void hold(Watch &watch);
+    void place(Watch &watch, QWidget *target);
+    // The window's focus widget, whether or not the window is the active one.
+    static QWidget *focusOf(const QWidget *window);
+    // The hints of the parts around the lost control, innermost first.
+    static QList<FocusHints *> hintsAround(const FocusedControl &focused);
+    static bool handedBackByItsArea(const QWidget *control);
+    void controlGone(QObject *gone);
+
+    std::vector<std::unique_ptr<Watch>> m_watches;
 };
 
 } // namespace korvath

@@ -2,6 +2,7 @@
 
 #include "core/kit/contrast_ink.h"
 #include "core/kit/focus_in_view.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/keyboard_place.h"
 #include "core/kit/theme.h"
@@ -157,6 +158,8 @@ void FocusMarks::install()
         return;
     // Before the marks: they see a Tab first, which the kept place may then take.
     KeyboardPlace::install();
+    // The keyboard's place is kept in every window the marks show in.
+    FocusKeeper::install();
     installedMarks = new FocusMarks(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(installedMarks);
 }

@@ -1,7 +1,6 @@
 #include "core/kit/focus_return.h"
 
 #include "core/kit/focus_in_view.h"
-#include "core/kit/focus_mark.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -91,11 +90,9 @@ void FocusReturn::giveBack()
 
 void FocusReturn::giveTo(QWidget *target)
 {
-    target->setFocus(Qt::OtherFocusReason);
     m_before = target;
     // Marked, it is the keyboard's: the reader sees where it went.
-    if (FocusMarks::markedControl() == target)
-        bringIntoView(target);
+    giveFocusInView(target);
 }
 
 } // namespace korvath

@@ -2,7 +2,7 @@
 
 #include "core/kit/content_skeleton.h"
 #include "core/kit/error_feedback.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
@@ -54,7 +54,7 @@ void keepReadingOrder(QWidget *view, QWidget *retry)
 } // namespace
 
 LoadStateView::LoadStateView(LoadStateLook look, QWidget *parent)
-    : QWidget(parent), m_look(std::move(look)), m_layout(new QVBoxLayout(this)), m_keeper(new FocusKeeper(this))
+    : QWidget(parent), m_look(std::move(look)), m_layout(new QVBoxLayout(this)), m_hints(new FocusHints(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -168,7 +168,7 @@ void LoadStateView::display(Phase phase, QWidget *shown)
         m_retry = nullptr;
     // A read under way: a focus the form takes with it waits for what comes of it.
     if (phase == Phase::Loading)
-        m_keeper->awaitContent();
+        m_hints->awaitContent();
     // The content shown again (showContent(current())) stays: it replaces nothing.
     const bool replaced = m_current != shown;
     if (m_current && replaced) {
@@ -186,7 +186,7 @@ void LoadStateView::display(Phase phase, QWidget *shown)
     if (m_retry)
         keepReadingOrder(this, m_retry);
     if (phase != Phase::Loading)
-        m_keeper->settle();
+        m_hints->settle();
 }
 
 } // namespace korvath

@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
-class FocusKeeper;
+class FocusHints;
 
 // How a LoadStateView shows a read under way and a read that failed.
 struct LoadStateLook
@@ -52,7 +52,7 @@ struct LoadStateLook
 // (the loading form or the same failure told again keeps its form, and a retry its focus); the
 // form it replaces is hidden at once and deleted once the current event is done, since the retry
 // that started it may still be in its click. A focus the retry took with it waits while the
-// read runs and lands on what the view shows next (FocusKeeper): the new retry when it failed
+// read runs and lands on what the view shows next (FocusHints): the new retry when it failed
 // again.
 class LoadStateView : public QWidget
 {
@@ -98,7 +98,7 @@ private:
     QPointer<QWidget> m_current;
     QPointer<QAbstractButton> m_retry;
     std::optional<QString> m_message;
-    FocusKeeper *m_keeper;
+    FocusHints *m_hints;
 };
 
 } // namespace korvath

@@ -1,6 +1,6 @@
 #include "core/kit/news_pagination.h"
 
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/text/persian_format.h"
@@ -21,8 +21,8 @@ void showPageFromTop(QWidget *area, QScrollArea *list, std::function<QWidget *()
 {
     if (list)
         list->verticalScrollBar()->setValue(0);
-    if (FocusKeeper *keeper = FocusKeeper::of(area))
-        keeper->showNextAnew(std::move(first));
+    if (FocusHints *hints = FocusHints::of(area))
+        hints->showNextAnew(std::move(first));
 }
 
 PageSet newsPageWindow(int c, int t)

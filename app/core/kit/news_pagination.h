@@ -22,7 +22,7 @@ PageSet newsPageWindow(int current, int total);
 PageSet compactPageWindow(int current, int total);
 
 // Another page of a paged list was asked for (a pager's button, by a key or the pointer, or the
-// retry of a page): `list` goes back to its top now, and once `area` (the part a FocusKeeper
+// retry of a page): `list` goes back to its top now, and once `area` (the part a FocusHints
 // keeps, which shows the page when it has come) settles on it, a focus inside the area goes to
 // the page's first item, which `first` finds then, else to the area's first stop, never back
 // to the pager down the list. `list` is null where each page comes in a list of its own, `area`

@@ -1,7 +1,8 @@
 #include "core/kit/page_navigator.h"
 
 #include "core/kit/dialog_service.h"
-#include "core/kit/focus_in_view.h"
+#include "core/kit/focus_hints.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStackedLayout>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -73,17 +73,11 @@ PageNavigator::PageNavigator(QWidget *parent) : QWidget(parent), m_stack(new QSt
         return true;
     }();
     Q_UNUSED(installed);
-    connect(qApp, &QApplication::focusChanged, this, &PageNavigator::focusLeft);
+    FocusKeeper::install();
 }
 
 PageNavigator::~PageNavigator()
 {
-    // Closing the window below moves the focus after this body has freed the stack: the
-    // application's focus signal must no longer reach a navigator that is going, nor the end
-    // of a widget it watches.
-    disconnect(qApp, nullptr, this, nullptr);
-    unwatchKept();
-    unpark();
     // Pages go with the navigator; stop listening before they do.
     for (const Entry &entry : std::as_const(m_entries)) {
         if (entry.page)
@@ -120,11 +114,14 @@ void PageNavigator::adopt(QWidget *page)
         // Widgets announce their end before their guards are cleared: match the pointer too.
         auto goneEntry = [gone](const Entry &entry) { return entry.page.isNull() || entry.page.data() == gone; };
         const bool topGone = !m_entries.isEmpty() && goneEntry(m_entries.last());
+        const FocusedControl opener = topGone ? m_entries.last().opener : FocusedControl();
+        const bool focus = topGone && holdsFocus();
         m_entries.removeIf(goneEntry);
         if (!topGone)
             return;
         if (QWidget *next = top())
             m_stack->setCurrentWidget(next);
+        returnTo(opener, focus);
         announce();
     });
     m_stack->addWidget(page);
@@ -153,10 +150,12 @@ void PageNavigator::setRoot(QWidget *page, const QString &route)
             discard(m_stack, entry.page);
         }
     }
-    m_entries.append(Entry{page, route, false});
+    m_entries.append(Entry{page, route, false, {}});
     adopt(page);
     showNew(page);
-    announce(focus);
+    if (focus)
+        FocusKeeper::instance()->startPage(page);
+    announce();
 }
 
 void PageNavigator::replaceRoot(QWidget *page, const QString &route)
@@ -166,16 +165,21 @@ void PageNavigator::replaceRoot(QWidget *page, const QString &route)
         return;
     }
     const Entry old = m_entries.first();
+    // Something new in place of the page in front that had the focus (signed in, say): it starts
+    // at its first field.
+    const bool focus = m_entries.size() == 1 && old.page && insideArea(old.page, windowFocus()) && isVisible();
     if (old.page) {
         disconnect(old.page, nullptr, this, nullptr);
         discard(m_stack, old.page);
     }
-    m_entries.first() = Entry{page, route, false};
+    m_entries.first() = Entry{page, route, false, {}};
     adopt(page);
     if (m_entries.size() == 1)
         m_stack->setCurrentWidget(page);
     else
         m_stack->setCurrentWidget(m_entries.last().page);
+    if (focus)
+        FocusKeeper::instance()->startPage(page);
     if (m_entries.size() == 1)
         announce();
 }
@@ -186,11 +190,14 @@ void PageNavigator::push(QWidget *page, const QString &route)
         setRoot(page, route);
         return;
     }
-    m_entries.append(Entry{page, route, false});
+    const FocusedControl opener = FocusKeeper::instance()->focusedIn(this);
+    m_entries.append(Entry{page, route, false, opener});
     adopt(page);
     showNew(page);
     // A page opened on a navigator in view is where the keyboard goes next.
-    announce(isVisible());
+    if (isVisible())
+        FocusKeeper::instance()->startPage(page);
+    announce();
 }
 
 void PageNavigator::replace(QWidget *page, const QString &route)
@@ -203,11 +210,14 @@ void PageNavigator::replace(QWidget *page, const QString &route)
     const Entry old = m_entries.takeLast();
     if (old.page)
         disconnect(old.page, nullptr, this, nullptr);
-    m_entries.append(Entry{page, route, false});
+    // What opened the page it replaces opened this one.
+    m_entries.append(Entry{page, route, false, old.opener});
     adopt(page);
     showNew(page);
     discard(m_stack, old.page);
-    announce(focus);
+    if (focus)
+        FocusKeeper::instance()->startPage(page);
+    announce();
 }
 
 bool PageNavigator::pop()
@@ -221,7 +231,8 @@ bool PageNavigator::pop()
     if (QWidget *next = top())
         m_stack->setCurrentWidget(next);
     discard(m_stack, old.page);
-    announce(focus);
+    returnTo(old.opener, focus);
+    announce();
     return true;
 }
 
@@ -302,18 +313,21 @@ void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &
 {
     const bool focus = holdsFocus();
     bool changed = false;
+    FocusedControl opener;
     while (m_entries.size() > 1 && !m_entries.last().busy && !keep(m_entries.last().page, m_entries.last().route)) {
         const Entry old = m_entries.takeLast();
         if (old.page)
             disconnect(old.page, nullptr, this, nullptr);
         discard(m_stack, old.page);
+        opener = old.opener;
         changed = true;
     }
     if (!changed)
         return;
     if (QWidget *next = top())
         m_stack->setCurrentWidget(next);
-    announce(focus);
+    returnTo(opener, focus);
+    announce();
 }
 
 QCoro::Task<bool> PageNavigator::leaveToRoot(bool withRoot)
@@ -362,20 +376,14 @@ void PageNavigator::setBusy(QWidget *page, bool busy)
         if (entry.page == page)
             entry.busy = busy;
     }
-    // Once what the page does after its work is done (its controls enabled again or not).
-    if (!busy && m_parked && m_parkedOn == page)
-        QTimer::singleShot(0, this, [this, guard = QPointer<QWidget>(page)] { handOnParked(guard); });
-}
-
-void PageNavigator::handOnParked(QWidget *page)
-{
-    QWidget *control = m_parked;
-    if (!page || !control || m_parkedOn != page || isBusy(page) || windowFocus() != page || control->isEnabled()
-        || !control->isVisible())
-        return;
-    unpark();
-    if (QWidget *next = nextInReadingOrder(control, true); next && page->isAncestorOf(next))
-        giveFocusInView(next);
+    // A control of the page that goes off while it works keeps its place (the keeper's rule 2).
+    if (page) {
+        FocusHints *hints = FocusHints::of(page);
+        if (!hints && busy)
+            hints = new FocusHints(page);
+        if (hints)
+            hints->setWorking(busy);
+    }
 }
 
 bool PageNavigator::isBusy(const QWidget *page) const
@@ -418,10 +426,18 @@ bool PageNavigator::isCurrent(const QWidget *widget) const
 
 bool PageNavigator::holdsFocus() const
 {
-    const QWidget *focus = QApplication::focusWidget();
+    // The window's own: a page closed under a question it asked gives the focus back for when
+    // the window is active again.
+    const QWidget *focus = windowFocus();
     if (!focus)
         return isVisible();
     return insideArea(this, focus);
+}
+
+void PageNavigator::returnTo(const FocusedControl &opener, bool focus)
+{
+    if (QWidget *page = top(); page && focus && isVisible())
+        FocusKeeper::instance()->returnToPage(page, opener);
 }
 
 void PageNavigator::showTop(bool focus)
@@ -434,15 +450,8 @@ void PageNavigator::showTop(bool focus)
         page->setFocus(Qt::OtherFocusReason);
 }
 
-void PageNavigator::announce(bool moveFocus)
+void PageNavigator::announce()
 {
-    // The page left behind took the focus with it: the new top page has it now, so the
-    // keyboard keeps working (Escape included) without a click.
-    if (moveFocus) {
-        QWidget *page = top();
-        if (page && isVisible() && !page->isAncestorOf(QApplication::focusWidget()))
-            page->setFocus(Qt::OtherFocusReason);
-    }
     Q_EMIT topChanged(top(), topRoute());
 }
 
@@ -466,14 +475,8 @@ bool PageNavigator::focusNextPrevChild(bool next)
     QWidget *focused = windowFocus();
     QWidget *page = top();
     if (focused && page && focused != page && page->isAncestorOf(focused) && of(focused->parentWidget()) == this
-        && (!focused->isVisible() || !focused->isEnabled())) {
-        // Cleared first, so that no scroll area in between still takes it for its focus child.
-        focused->clearFocus();
-        page->setFocus(Qt::OtherFocusReason);
-        if (focused->isVisible())
-            park(focused, page);
-        return true;
-    }
+        && (!focused->isVisible() || !focused->isEnabled()))
+        return FocusKeeper::instance()->holdOnPage(focused, page);
     // Tab goes in reading order, not in the order the widgets were made: a list filled when its
     // answer came, a box made anew or a page pushed after the bars around it is not left last.
     if (QWidget *target = nextInReadingOrder(focused ? focused : window(), next)) {
@@ -491,122 +494,6 @@ QWidget *PageNavigator::windowFocus() const
     if (focused && focused->window() == window())
         return focused;
     return window()->focusWidget();
-}
-
-void PageNavigator::focusLeft(QWidget *old, QWidget *now)
-{
-    // The focus moved on from the page that held it for a disabled control.
-    if (m_parked && now && now != m_parkedOn)
-        unpark();
-    if (!old || !isCurrent(old) || of(old->parentWidget()) != this)
-        return;
-    // Left for another window (a dialog), or the window itself went inactive.
-    if (now ? now->window() != window() : !window()->isActiveWindow()) {
-        // Watched until the window is active again: its activation comes before Qt gives the
-        // focus back.
-        m_leftWindow = true;
-        window()->installEventFilter(this);
-        watchKept(old);
-        return;
-    }
-    // A widget deleted with its card takes the focus with it.
-    if (now)
-        return;
-    QTimer::singleShot(0, this, [this] {
-        QWidget *page = top();
-        if (page && isVisible() && !QApplication::focusWidget() && window()->isActiveWindow())
-            page->setFocus(Qt::OtherFocusReason);
-    });
-}
-
-void PageNavigator::watchKept(QWidget *kept)
-{
-    if (m_kept == kept)
-        return;
-    unwatchKept();
-    m_kept = kept;
-    kept->installEventFilter(this);
-    connect(kept, &QObject::destroyed, this, &PageNavigator::keptGone);
-}
-
-void PageNavigator::unwatchKept()
-{
-    if (!m_kept)
-        return;
-    m_kept->removeEventFilter(this);
-    disconnect(m_kept, &QObject::destroyed, this, &PageNavigator::keptGone);
-    m_kept = nullptr;
-}
-
-void PageNavigator::park(QWidget *control, QWidget *page)
-{
-    unpark();
-    m_parked = control;
-    m_parkedOn = page;
-    control->installEventFilter(this);
-}
-
-void PageNavigator::unpark()
-{
-    if (m_parked)
-        m_parked->removeEventFilter(this);
-    m_parked = nullptr;
-    m_parkedOn = nullptr;
-}
-
-void PageNavigator::keptGone()
-{
-    QWidget *kept = m_kept;
-    unwatchKept();
-    // The window is back: Qt moves the focus itself, and focusNextPrevChild keeps it here.
-    if (!m_leftWindow || window()->isActiveWindow())
-        return;
-    // While no window manager gives the window back (or before it does), the keys the window
-    // receives go to what it keeps: the page takes that place, so Escape still leaves it.
-    QWidget *page = top();
-    if (page && isVisible()) {
-        page->setFocus(Qt::OtherFocusReason);
-        holdFor(kept, page);
-    }
-}
-
-void PageNavigator::holdFor(QWidget *control, QWidget *page)
-{
-    // Only disabled while the page works: it gets the focus back once enabled.
-    if (control && control != page && page->isAncestorOf(control) && control->isVisible() && !control->isEnabled())
-        park(control, page);
-}
-
-bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_parked && (event->type() == QEvent::EnabledChange || event->type() == QEvent::Hide)) {
-        QWidget *control = m_parked;
-        const bool back = control->isEnabled() && control->isVisible() && m_parkedOn && windowFocus() == m_parkedOn;
-        if (event->type() == QEvent::Hide || control->isEnabled())
-            unpark();
-        if (back)
-            control->setFocus(Qt::OtherFocusReason);
-    }
-    if (watched == m_kept && watched != window()) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Hide || (type == QEvent::EnabledChange && !m_kept->isEnabled()))
-            keptGone();
-        return QWidget::eventFilter(watched, event);
-    }
-    if (event->type() == QEvent::WindowActivate && m_leftWindow && watched == window()) {
-        m_leftWindow = false;
-        watched->removeEventFilter(this);
-        unwatchKept();
-        // What the window kept went while it was away (deleted, hidden or disabled): the page
-        // takes the focus before Qt hands it to the window's first widget.
-        QWidget *kept = window()->focusWidget();
-        QWidget *page = top();
-        if (page && isVisible() && (!kept || !kept->isVisible() || !kept->isEnabled())) {
-            page->setFocus(Qt::ActiveWindowFocusReason);
-            holdFor(kept, page);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void PageNavigator::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/focused_control.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -16,12 +18,12 @@ namespace korvath {
 // refuse going back while the top page is busy. Pages are owned by the navigator. Escape,
 // Alt+Left, the mouse's back button and the app bar's back leave the top page (goBack); when
 // this navigator has nothing to leave they pass to the one around it. A page that holds
-// unsaved edits is left only once the user agrees to lose them. The keyboard focus follows the
-// top page, and stays on it when the focused widget goes (hidden or deleted with its card,
-// disabled while the page is busy), so Escape still leaves it and the list does not scroll
-// to some next widget; a control disabled while its page works gets it back once enabled,
-// unless the focus moved on meanwhile. Tab and Shift+Tab go round the window in reading order
-// (nextInReadingOrder).
+// unsaved edits is left only once the user agrees to lose them. The keyboard's place follows the
+// top page through the window's keeper (FocusKeeper): a page opened starts at its first field, a
+// page in front again gives the focus back to the control that opened what left, and a control
+// of the top page that hides or goes off leaves the focus on its page while the keeper finds its
+// place, so Escape still leaves it and the list does not scroll to some next widget. Tab and
+// Shift+Tab go round the window in reading order (nextInReadingOrder).
 class PageNavigator : public QWidget
 {
     Q_OBJECT
@@ -88,8 +90,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
-    // The window's return: see m_leftWindow.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry
@@ -97,35 +97,24 @@ private:
         QPointer<QWidget> page;
         QString route;
         bool busy = false;
+        // The control that opened the page, where it stood on the page below.
+        FocusedControl opener;
     };
     void adopt(QWidget *page);
     // Shows a page new to the stack in front.
     void showNew(QWidget *page);
-    // Whether the keyboard focus is in this navigator, or nowhere at all.
+    // Whether the window's keyboard focus is in this navigator, or nowhere at all.
     bool holdsFocus() const;
-    void announce(bool moveFocus = false);
+    void announce();
+    // The page in front again once the pages above it left: the focus goes back to what opened
+    // the lowest of them, when the navigator held it.
+    void returnTo(const FocusedControl &opener, bool focus);
     // Shows the top page again (after another was shown while it asked), with the focus when
     // the navigator held it.
     void showTop(bool focus);
-    // The focus left a widget of the top page for nowhere: the page takes it, once the window
-    // is still the active one. It left for another window (a dialog) or none: see m_leftWindow.
-    void focusLeft(QWidget *old, QWidget *now);
     // The widget the window would give the focus back to, the application's focus widget while
     // the window is the active one; null when there is none.
     QWidget *windowFocus() const;
-    // Watches the widget the window keeps for its focus while it is away (see m_kept).
-    void watchKept(QWidget *kept);
-    void unwatchKept();
-    void keptGone();
-    // The page holds the focus for a control disabled while it works (see m_parked).
-    void park(QWidget *control, QWidget *page);
-    void unpark();
-    // The page takes the focus for a control the window kept while it was away: one only
-    // disabled is parked, to get it back once enabled.
-    void holdFor(QWidget *control, QWidget *page);
-    // The page is done with its work while the control it holds the focus for stays disabled
-    // for good (a command run once): the focus goes on to the control after it.
-    void handOnParked(QWidget *page);
     QCoro::Task<> askToLeave(QPointer<QWidget> page);
     // The question about a page with unsaved edits: true for "خروج بدون ذخیره".
     static QCoro::Task<bool> leaveQuestion(QWidget *page);
@@ -134,21 +123,6 @@ private:
     QList<Entry> m_entries;
     // A leave question is open: a second request is taken but asks nothing.
     bool m_asking = false;
-    // The window was left (for a dialog, say) with the focus in the top page. What it kept to
-    // give back may go before it is active again (a card's button deleted by the write the
-    // dialog confirmed): nothing moves the focus while no widget has it, and Qt would then give
-    // it to the window's first widget, outside the page, where Escape does nothing.
-    bool m_leftWindow = false;
-    // What the window keeps for its focus while it is away, watched: should it be hidden,
-    // disabled or deleted before the window is active again (an action's card, rebuilt behind
-    // the dialog that confirmed it), the page takes its place at once. A desktop may never give
-    // the window back (a bare X server has no window manager), and the keys the window still
-    // receives go to that place.
-    QPointer<QWidget> m_kept;
-    // A control that had the focus when it was disabled, and the page that took the focus for
-    // it: enabled again while the page still holds it, the control has it back.
-    QPointer<QWidget> m_parked;
-    QPointer<QWidget> m_parkedOn;
 };
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "core/kit/shaped_dialog.h"
 
+#include "core/kit/focus_keeper.h"
 #include "core/kit/reading_order.h"
 #include "core/kit/theme.h"
 
@@ -80,6 +81,10 @@ bool ShapedDialog::focusNextPrevChild(bool next)
     // Tab goes in reading order, as on the pages: a body built again (the theme changed) or
     // filled when its answer came is not left after the dialog's buttons.
     QWidget *focused = focusWidget();
+    // Asked for by a focused control that hid or went off: the dialog holds the focus while the
+    // keeper finds its place, as a page does, rather than hand it to the next control.
+    if (focused && focused != this && (!focused->isVisible() || !focused->isEnabled()))
+        return FocusKeeper::instance()->holdOnPage(focused, this);
     if (QWidget *target = nextInReadingOrder(focused ? focused : this, next)) {
         target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;

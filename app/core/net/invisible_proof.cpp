@@ -1,6 +1,7 @@
 #include "core/net/invisible_proof.h"
 
 #include "core/state/clock.h"
+#include "core/state/work_under_way.h"
 #include "core/net/pbkdf2_sha256.h"
 #include "core/net/portal_failure.h"
 
@@ -309,6 +310,7 @@ std::optional<QString> attempt(const QString &challenge, const QString &purpose)
 
 QCoro::Task<QString> solveOnWorker(QString challenge, QString purpose)
 {
+    const WorkUnderWay::Scope underWay;
     QFuture<std::optional<QString>> future = QtConcurrent::run(proofWorkers(), &attempt, challenge, purpose);
     const std::optional<QString> answer = co_await future;
     if (!answer)

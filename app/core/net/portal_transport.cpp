@@ -9,6 +9,7 @@
 #include "core/net/reply_envelope.h"
 #include "core/net/session_keeper.h"
 #include "core/state/abandon_scope.h"
+#include "core/state/work_under_way.h"
 #include "core/state/app_config.h"
 #include "core/state/clock.h"
 
@@ -135,6 +136,8 @@ PortalTransport::PortalTransport(PortalGateway &client, SessionKeeper &sessions,
 
 QCoro::Task<PortalTransport::Reply> PortalTransport::call(Endpoint endpoint, RequestOptions options)
 {
+    // What the page waits for while it runs (a control it turned off meanwhile).
+    const WorkUnderWay::Scope underWay;
     if (!endpoint.takesBody() && (options.body || options.bodyText || options.multipart))
         throw std::logic_error("a body goes with a post or a put, never with a get or a delete");
     options.authenticated = endpoint.session() == Endpoint::Session::Required

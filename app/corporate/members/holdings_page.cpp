@@ -1,7 +1,7 @@
 #include "corporate/members/holdings_page.h"
 
 #include "core/kit/card_button.h"
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -110,7 +110,7 @@ HoldingsPage::HoldingsPage(PortalClient *client, QWidget *parent) : QWidget(pare
     setObjectName(u"holdingsPage"_s);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_keeper = new FocusKeeper(this);
+    m_hints = new FocusHints(this);
     retry();
 }
 
@@ -122,7 +122,7 @@ void HoldingsPage::retry()
     m_menu = nullptr;
     m_state = RequestState::waiting(!m_loadedOnce);
     // The retry goes with the failure: its focus waits for what the read shows.
-    m_keeper->awaitContent();
+    m_hints->awaitContent();
     show(m_state);
     if (!m_client) {
         settle(generation, std::nullopt, std::make_exception_ptr(std::runtime_error("no client")));
@@ -156,7 +156,7 @@ void HoldingsPage::settle(int generation, std::optional<QList<QJsonObject>> hold
         m_state = nullptr;
         show(buildList(*holdings));
     }
-    m_keeper->settle();
+    m_hints->settle();
     Q_EMIT settled();
 }
 

@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
-class FocusKeeper;
+class FocusHints;
 class PortalClient;
 class PortalNotice;
 class RequestState;
@@ -74,7 +74,7 @@ private:
     QPointer<PortalClient> m_client;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_current;
-    FocusKeeper *m_keeper = nullptr;
+    FocusHints *m_hints = nullptr;
     LoadGeneration m_loads;
     bool m_loadedOnce = false;
     RequestState *m_state = nullptr;

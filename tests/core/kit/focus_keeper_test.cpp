@@ -4,7 +4,7 @@
 // waiting until the area shows something; a focus the reader moved away, or an area that left
 // the screen, is left alone. A part the area lets go of before it hides hands its focus on
 // without a stop between.
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
@@ -48,7 +48,7 @@ struct KeeperStage
         areaColumn = new QVBoxLayout(area);
         areaColumn->addWidget(other);
         other->setObjectName(u"area-other"_s);
-        keeper = new FocusKeeper(area);
+        hints = new FocusHints(area);
         navigator->setRoot(page, u"/"_s);
         window.resize(320, 520);
     }
@@ -74,7 +74,7 @@ struct KeeperStage
     TextButton *after = new TextButton(u"پس"_s);
     TextButton *other = new TextButton(u"دیگر"_s);
     QVBoxLayout *areaColumn = nullptr;
-    FocusKeeper *keeper = nullptr;
+    FocusHints *hints = nullptr;
 };
 
 } // namespace
@@ -118,10 +118,14 @@ void FocusKeeperTest::focusLandsOnAShownControl_data()
     QTest::newRow("a load that shows nothing") << u"load nothing"_s << u"after"_s << true;
     QTest::newRow("the reader went back first") << u"reader"_s << u"before"_s << true;
     QTest::newRow("another page on top") << u"push"_s << u"page"_s << false;
-    // Disabled while its page works: the page holds the focus for it, whether the navigator
-    // parked it there or the page took it first (a write), and it comes back once enabled.
-    QTest::newRow("disabled, parked on the page, enabled") << u"disable"_s << u"first"_s << true;
-    QTest::newRow("the page took it, disabled, enabled") << u"page then disable"_s << u"first"_s << true;
+    // Disabled while a write runs, whether the page is busy or its part works: the page holds
+    // the focus for it, and it comes back once enabled.
+    QTest::newRow("disabled while the page is busy, enabled") << u"busy, disable"_s << u"first"_s << true;
+    QTest::newRow("disabled while its part works, enabled") << u"work, disable"_s << u"first"_s << true;
+    // Off for good: with nothing under way, or still off once the write ended, it is not waited
+    // for: the control nearest it takes the focus.
+    QTest::newRow("disabled, nothing under way") << u"disable"_s << u"other"_s << true;
+    QTest::newRow("disabled while its part works, still off once done") << u"work, disable, done"_s << u"other"_s << true;
     // Hidden for good while its page still works (a contact checked takes its check away): the
     // control now in its place, once the page has enabled it.
     QTest::newRow("disabled, hidden while the page works, the rest enabled") << u"disable, hide"_s << u"other"_s << true;
@@ -164,35 +168,47 @@ void FocusKeeperTest::focusLandsOnAShownControl()
     } else if (change == u"load" || change == u"load nothing") {
         // The form goes: the focus waits while the load runs, though the area shows nothing,
         // and the settle still queued from the load before does not end the wait.
-        stage.keeper->settle();
-        stage.keeper->awaitContent();
+        stage.hints->settle();
+        stage.hints->awaitContent();
         first->hide();
         stage.other->hide();
-        KORVATH_TRY_VERIFY(stage.keeper->waiting());
+        KORVATH_TRY_VERIFY(stage.hints->waiting());
         QCoreApplication::processEvents();
         // The page keeps it meanwhile.
         QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
         if (change == u"load")
             remade = KeeperStage::openOf(stage.addCard(2, u"تلاش دوباره"_s));
-        stage.keeper->settle();
+        stage.hints->settle();
     } else if (change == u"reader") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), stage.before);
         first->hide();
         second->show();
-    } else if (change == u"disable" || change == u"page then disable") {
+    } else if (change == u"disable") {
+        KeeperStage::openOf(first)->setEnabled(false);
+    } else if (change.contains(u"disable"_s) && change != u"disable, hide") {
         QWidget *open = KeeperStage::openOf(first);
-        if (change == u"page then disable")
-            stage.navigator->top()->setFocus(Qt::OtherFocusReason);
+        QWidget *page = stage.navigator->top();
+        const bool busy = change.startsWith(u"busy"_s);
+        if (busy)
+            stage.navigator->setBusy(page, true);
+        else
+            stage.hints->setWorking(true);
         open->setEnabled(false);
-        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
+        QCOMPARE(QApplication::focusWidget(), page);
         // What the keeper heard is done, and the page still holds the focus.
         for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
-        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
-        open->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), page);
+        // Done, as a page ends its work: its controls on again, or not, in the same turn.
+        if (!change.endsWith(u"done"_s))
+            open->setEnabled(true);
+        if (busy)
+            stage.navigator->setBusy(page, false);
+        else
+            stage.hints->setWorking(false);
     } else if (change == u"disable, hide") {
         const auto heard = [] {
             for (int turn = 0; turn < 3; ++turn) {
@@ -200,6 +216,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
                 QCoreApplication::processEvents();
             }
         };
+        stage.navigator->setBusy(stage.navigator->top(), true);
         KeeperStage::openOf(first)->setEnabled(false);
         stage.other->setEnabled(false);
         QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
@@ -210,6 +227,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         heard();
         QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
         stage.other->setEnabled(true);
+        stage.navigator->setBusy(stage.navigator->top(), false);
     } else if (change == u"push") {
         pushed = new QWidget;
         pushed->setFocusPolicy(Qt::StrongFocus);
@@ -231,7 +249,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), want);
     QVERIFY(want->isVisible());
-    QVERIFY(!stage.keeper->waiting());
+    QVERIFY(!stage.hints->waiting());
     if (marked)
         QCOMPARE(FocusMarks::markedControl(), want);
 }
@@ -261,7 +279,7 @@ void FocusKeeperTest::aPartLetGoStopsNowhereOnItsWay()
     listColumn->addWidget(new TextButton(u"پایین"_s));
     scroll->setWidgetResizable(true);
     scroll->setWidget(list);
-    auto *keeper = new FocusKeeper(area);
+    auto *hints = new FocusHints(area);
     const auto addCard = [&](int index, int at) {
         auto *card = new QWidget;
         card->setObjectName(u"card-"_s + QString::number(index));
@@ -284,7 +302,7 @@ void FocusKeeperTest::aPartLetGoStopsNowhereOnItsWay()
 
     QWidget *going = focused ? first : second;
     const int at = cards->indexOf(going);
-    keeper->letGo(going);
+    hints->letGo(going);
     going->hide();
     going->deleteLater();
     QPointer<QWidget> remade = KeeperStage::openOf(addCard(focused ? 0 : 1, at));
@@ -321,7 +339,7 @@ struct ListStage
             column->addWidget(end);
         else
             end->setParent(nullptr);
-        keeper = new FocusKeeper(list);
+        hints = new FocusHints(list);
         window.resize(320, 620);
     }
     ~ListStage()
@@ -341,7 +359,7 @@ struct ListStage
     test::KeyedRows rows;
     TextButton *search = new TextButton(u"جست‌وجو"_s);
     TextButton *end = new TextButton(u"صفحهٔ بعد"_s);
-    FocusKeeper *keeper = nullptr;
+    FocusHints *hints = nullptr;
     QHash<int, QPointer<QAbstractButton>> &buttons = rows.buttons;
 };
 
@@ -360,11 +378,11 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace_data()
     // Rows named by their keys, and the pressed row read again at the list's top.
     QTest::addColumn<bool>("named");
     QTest::addColumn<bool>("movedUp");
-    // The row whose new button takes the focus, or -1 for the list's end.
+    // The row whose new button takes the focus.
     QTest::addColumn<int>("expected");
     QTest::newRow("the first row gone: the next row, now first") << 0 << 0 << false << true << false << false << false << 1;
     QTest::newRow("a middle row gone: the next row") << 1 << 1 << false << true << false << false << false << 2;
-    QTest::newRow("the last row gone: the list's next control") << 3 << 3 << false << true << false << false << false << -1;
+    QTest::newRow("the last row gone: the row before, not the list's next control") << 3 << 3 << false << true << false << false << false << 2;
     QTest::newRow("the last row gone, nothing after it: the row before") << 3 << 3 << false << false << false << false << false << 2;
     QTest::newRow("a middle row gone, every row alike: the next row") << 1 << 1 << true << false << false << false << false << 2;
     QTest::newRow("a middle row kept, every row alike: its own") << 2 << -1 << true << false << false << false << false << 2;
@@ -397,10 +415,10 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace()
     QCOMPARE(FocusMarks::markedControl(), stage.buttons.value(pressed).data());
 
     // Read again: the rows go while the read runs, and come back without the gone one.
-    stage.keeper->awaitContent();
-    stage.keeper->letGo(stage.list);
+    stage.hints->awaitContent();
+    stage.hints->letGo(stage.list);
     stage.showRows({}, label, named);
-    KORVATH_TRY_VERIFY(stage.keeper->waiting());
+    KORVATH_TRY_VERIFY(stage.hints->waiting());
     QList<int> left = keys;
     left.removeAll(gone);
     if (movedUp)
@@ -408,15 +426,15 @@ void FocusKeeperTest::aRowGoneLeavesTheFocusNearestItsPlace()
     stage.showRows(left, label, named);
     if (turned)
         stage.buttons.value(pressed)->setText(u"توقف انتشار"_s);
-    stage.keeper->settle();
+    stage.hints->settle();
 
-    QWidget *want = expected < 0 ? static_cast<QWidget *>(stage.end) : stage.buttons.value(expected).data();
+    QWidget *want = stage.buttons.value(expected).data();
     QVERIFY(want);
     KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), want);
     QCOMPARE(FocusMarks::markedControl(), want);
-    QVERIFY(!stage.keeper->waiting());
+    QVERIFY(!stage.hints->waiting());
 }
 
 void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField_data()
@@ -449,24 +467,24 @@ void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField()
     // The reader is at the keyboard (a key nothing binds), whatever the cases before did: the
     // ring shows where the focus goes.
     QTest::keyClick(stage.end, Qt::Key_F20);
-    stage.keeper->awaitContent();
+    stage.hints->awaitContent();
     // Found once the new page is there.
     if (told)
-        stage.keeper->showNextAnew([&stage, named]() -> QWidget * { return named ? stage.buttons.value(2).data() : nullptr; });
+        stage.hints->showNextAnew([&stage, named]() -> QWidget * { return named ? stage.buttons.value(2).data() : nullptr; });
     if (letGo) {
         // The old page's pager goes with it.
-        stage.keeper->letGo(stage.end);
+        stage.hints->letGo(stage.end);
         stage.end->hide();
-        KORVATH_TRY_VERIFY(stage.keeper->waiting());
+        KORVATH_TRY_VERIFY(stage.hints->waiting());
     }
     stage.showRows({2, 3}, u"ردیف %1"_s);
     // Hidden while it loaded, the search is no Tab stop to start at.
     stage.search->hide();
     QPointer<QAbstractButton> first = stage.buttons.value(2);
     if (told)
-        stage.keeper->settle();
+        stage.hints->settle();
     else
-        stage.keeper->settleAnew(named ? first.data() : nullptr);
+        stage.hints->settleAnew(named ? first.data() : nullptr);
     KORVATH_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first.data()));
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first.data()));
@@ -474,12 +492,12 @@ void FocusKeeperTest::somethingShownAnewStartsAtItsFirstField()
 
     // The reader goes on to the second row, and the list is read again as it stands.
     stage.buttons.value(3)->setFocus(Qt::TabFocusReason);
-    stage.keeper->awaitContent();
-    stage.keeper->letGo(stage.list);
+    stage.hints->awaitContent();
+    stage.hints->letGo(stage.list);
     stage.showRows({}, u"ردیف %1"_s);
-    KORVATH_TRY_VERIFY(stage.keeper->waiting());
+    KORVATH_TRY_VERIFY(stage.hints->waiting());
     stage.showRows({2, 3}, u"ردیف %1"_s);
-    stage.keeper->settle();
+    stage.hints->settle();
     QPointer<QAbstractButton> kept = stage.buttons.value(3);
     KORVATH_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(kept.data()));
     QCoreApplication::processEvents();

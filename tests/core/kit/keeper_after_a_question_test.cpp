@@ -6,7 +6,7 @@
 // shows its answer in a dialog while the list is read (a message's statistics) leaves the
 // focus waiting through the dialog for the row's button made anew. It never stays on the page,
 // where the keyboard reaches no control.
-#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
@@ -42,7 +42,7 @@ struct QuestionStage
         column->addWidget(list);
         column->addStretch(1);
         list->setLayout(rows.layout);
-        keeper = new FocusKeeper(list);
+        hints = new FocusHints(list);
         navigator->setRoot(page, u"/"_s);
         window.resize(320, 520);
     }
@@ -66,7 +66,7 @@ struct QuestionStage
     PageNavigator *navigator = new PageNavigator;
     QWidget *list = new QWidget;
     KeyedRows rows;
-    FocusKeeper *keeper = nullptr;
+    FocusHints *hints = nullptr;
     QList<QWidget *> &cards = rows.cards;
     QHash<int, QPointer<QAbstractButton>> &buttons = rows.buttons;
 };
@@ -107,7 +107,7 @@ void KeeperAfterAQuestionTest::theRowsPlaceAfterTheAnswer()
     question->addCancel();
     KitButton *yes = question->addAction(new FilledButton(u"پایان دادن به نشست"_s), QDialog::Accepted);
     connect(question, &QDialog::finished, this, [&stage, question] {
-        stage.keeper->awaitContent();
+        stage.hints->awaitContent();
         for (QAbstractButton *button : std::as_const(stage.buttons))
             button->setEnabled(false);
         question->deleteLater();
@@ -123,19 +123,19 @@ void KeeperAfterAQuestionTest::theRowsPlaceAfterTheAnswer()
     QVERIFY(QApplication::focusWidget() != stage.buttons.value(1).data());
 
     // Read again: the rows go while the read runs, and come back, with or without the row.
-    stage.keeper->letGo(stage.list);
+    stage.hints->letGo(stage.list);
     stage.showRows({});
     QList<int> left = stage.rowKeys;
     if (rowGoes)
         left.removeAll(1);
     stage.showRows(left);
-    stage.keeper->settle();
+    stage.hints->settle();
 
     QWidget *want = stage.buttons.value(expected);
     QVERIFY(want);
     KORVATH_TRY_VERIFY2(QApplication::focusWidget() == want,
                         qPrintable(u"the focus is on "_s + (QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : u"nothing"_s)));
-    QVERIFY(!stage.keeper->waiting());
+    QVERIFY(!stage.hints->waiting());
 }
 
 void KeeperAfterAQuestionTest::theFocusWaitsThroughADialog()
@@ -144,10 +144,10 @@ void KeeperAfterAQuestionTest::theFocusWaitsThroughADialog()
     QVERIFY(stage.showWithFocusOnTheSecondRow());
 
     // The statistics are read: the rows go, the page holds the focus meanwhile.
-    stage.keeper->awaitContent();
-    stage.keeper->letGo(stage.list);
+    stage.hints->awaitContent();
+    stage.hints->letGo(stage.list);
     stage.showRows({});
-    KORVATH_TRY_VERIFY(stage.keeper->waiting());
+    KORVATH_TRY_VERIFY(stage.hints->waiting());
     KORVATH_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isAncestorOf(stage.list));
     // Read: the statistics shown in a dialog over the page, the rows made anew under it.
     auto *statistics = new KitDialog(u"آمار پیام"_s, &stage.window);
@@ -156,10 +156,10 @@ void KeeperAfterAQuestionTest::theFocusWaitsThroughADialog()
     QVERIFY(QTest::qWaitForWindowActive(statistics));
     stage.showRows(stage.rowKeys);
     QCoreApplication::processEvents();
-    QVERIFY(stage.keeper->waiting());
+    QVERIFY(stage.hints->waiting());
     close->click();
     statistics->deleteLater();
-    stage.keeper->settle();
+    stage.hints->settle();
     stage.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&stage.window));
 

@@ -87,8 +87,8 @@ private Q_SLOTS:
     void leavingToTheRootStopsWhenTheStackMoves();
     void focusStaysOnThePageWhenItsWidgetGoes_data();
     void focusStaysOnThePageWhenItsWidgetGoes();
-    void aNewPageHoldsTheFocusItself_data();
-    void aNewPageHoldsTheFocusItself();
+    void aNewPageStartsAtItsFirstField_data();
+    void aNewPageStartsAtItsFirstField();
     void aControlDisabledWhileBusyGetsTheFocusBack_data();
     void aControlDisabledWhileBusyGetsTheFocusBack();
     void aControlDisabledBehindADialogGetsTheFocusBack_data();
@@ -675,23 +675,28 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
     QVERIFY(navigator->top() != guard.data());
 }
 
-void PageNavigatorTest::aNewPageHoldsTheFocusItself_data()
+void PageNavigatorTest::aNewPageStartsAtItsFirstField_data()
 {
     QTest::addColumn<QString>("how");
+    // The page has a field after its first control, or only buttons.
+    QTest::addColumn<bool>("withField");
+    // The page puts the focus on its field itself as it shows.
     QTest::addColumn<bool>("choosesField");
-    QTest::newRow("pushed") << QStringLiteral("push") << false;
-    QTest::newRow("replacing the top") << QStringLiteral("replace") << false;
-    QTest::newRow("as the root") << QStringLiteral("root") << false;
-    QTest::newRow("pushed, starting in its field") << QStringLiteral("push") << true;
+    QTest::newRow("pushed") << QStringLiteral("push") << true << false;
+    QTest::newRow("replacing the top") << QStringLiteral("replace") << true << false;
+    QTest::newRow("as the root") << QStringLiteral("root") << true << false;
+    QTest::newRow("pushed, no field: its first control") << QStringLiteral("push") << false << false;
+    QTest::newRow("pushed, starting in its field itself") << QStringLiteral("push") << true << true;
 }
 
 // A page opened while a control of the page behind had the focus (the card that opened it)
-// holds the focus itself, so that the first Tab comes to its first control rather than passing
-// it by; a page that starts in a field of its own keeps it there. Back again, the page behind
-// gives the focus to the card it had.
-void PageNavigatorTest::aNewPageHoldsTheFocusItself()
+// starts at its first field, else its first control, so that a letter typed at once goes into
+// the field and the first Tab goes on from there. Back again, the page behind gives the focus to
+// the card that opened it.
+void PageNavigatorTest::aNewPageStartsAtItsFirstField()
 {
     QFETCH(QString, how);
+    QFETCH(bool, withField);
     QFETCH(bool, choosesField);
     PageNavigator navigator;
     navigator.setRoot(page(QStringLiteral("home")));
@@ -708,11 +713,14 @@ void PageNavigatorTest::aNewPageHoldsTheFocusItself()
     card->setFocus(Qt::MouseFocusReason);
 
     auto *next = new StartsInField;
-    auto *back = new QPushButton(QStringLiteral("بازگشت"));
+    auto *choice = new QPushButton(QStringLiteral("گزینه"));
     auto *field = new QLineEdit;
     auto *nextColumn = new QVBoxLayout(next);
-    nextColumn->addWidget(back);
-    nextColumn->addWidget(field);
+    nextColumn->addWidget(choice);
+    if (withField)
+        nextColumn->addWidget(field);
+    else
+        delete field;
     if (choosesField)
         next->field = field;
     if (how == QStringLiteral("push"))
@@ -721,16 +729,18 @@ void PageNavigatorTest::aNewPageHoldsTheFocusItself()
         navigator.replace(next);
     else
         navigator.setRoot(next);
-    QWidget *expected = choosesField ? static_cast<QWidget *>(field) : next;
+    QWidget *expected = withField ? static_cast<QWidget *>(field) : choice;
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), expected);
+    QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), expected);
+    if (withField) {
+        QTest::keyClick(expected, Qt::Key_A);
+        QCOMPARE(field->text(), QStringLiteral("a"));
+    }
     if (how != QStringLiteral("push"))
         return;
-    if (!choosesField) {
-        QTest::keyClick(next, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), back);
-    }
     QVERIFY(navigator.pop());
-    QCOMPARE(QApplication::focusWidget(), card);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), card);
 }
 
 void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack_data()
@@ -739,13 +749,13 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack_data()
     QTest::addColumn<QString>("focused");   // who has the focus once it is on again
     QTest::newRow("nothing") << QString() << QStringLiteral("save");
     QTest::newRow("the reader moved the focus on") << QStringLiteral("moved") << QStringLiteral("name");
-    QTest::newRow("the control hid") << QStringLiteral("hidden") << QStringLiteral("page");
+    QTest::newRow("the control hid, shown again once done") << QStringLiteral("hidden") << QStringLiteral("save");
     QTest::newRow("the page done, the control off for good") << QStringLiteral("done") << QStringLiteral("back");
 }
 
 // The save button with the focus goes off while its page saves: the page holds the focus, and
 // gives it back to the button once it is on again, unless the focus moved on meanwhile; once
-// the page is done and the button stays off (a command run once), to the control after it.
+// the page is done and the button stays off (a command run once), to the control nearest it.
 void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
 {
     QFETCH(QString, meanwhile);
@@ -830,6 +840,7 @@ void PageNavigatorTest::aControlDisabledBehindADialogGetsTheFocusBack()
     sheet.reject();
     QApplication::setActiveWindow(nullptr);
     QVERIFY(!navigator.isActiveWindow());
+    navigator.setBusy(form, true);
     filters->setEnabled(false);
     QCoreApplication::processEvents();
     if (backFirst) {
@@ -838,6 +849,7 @@ void PageNavigatorTest::aControlDisabledBehindADialogGetsTheFocusBack()
         QVERIFY(QApplication::focusWidget() != filters);
     }
     filters->setEnabled(true);
+    navigator.setBusy(form, false);
     navigator.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&navigator, test::waitCapMs));
     KORVATH_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filters));
