@@ -1,6 +1,7 @@
 #include "core/kit/paste_guard.h"
 
 #include "core/kit/length_limit.h"
+#include "core/kit/window_room.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -177,7 +178,7 @@ void LinePasteGuard::showMenu(const QContextMenuEvent *event)
         });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popUpInWindow(menu, m_line, event->globalPos());
 }
 
 } // namespace korvath
