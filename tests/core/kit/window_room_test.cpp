@@ -1,13 +1,17 @@
 #include "core/kit/bottom_sheet.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/length_limit.h"
+#include "core/kit/paste_guard.h"
 #include "core/kit/window_room.h"
 
 #include "test_main.h"
 #include "wait_until.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -39,6 +43,7 @@ private Q_SLOTS:
     void menuPlace();
     void aMenuOpensInsideItsWindow_data();
     void aMenuOpensInsideItsWindow();
+    void aContextMenuOpensInsideItsWindow_data();
     void aContextMenuOpensInsideItsWindow();
     void aSheetsHostIsTheWindowUnderIt();
 
@@ -122,18 +127,43 @@ void WindowRoomTest::aMenuOpensInsideItsWindow()
     menu->close();
 }
 
+void WindowRoomTest::aContextMenuOpensInsideItsWindow_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("a line with a length limit") << u"line"_s;
+    QTest::newRow("a plain multi-line input") << u"plain"_s;
+    QTest::newRow("a rich multi-line input") << u"rich"_s;
+}
+
+// The menu of a text input at the window's bottom, opened by the menu key where the caret is.
 void WindowRoomTest::aContextMenuOpensInsideItsWindow()
 {
+    QFETCH(QString, input);
     QWidget *window = makeWindow();
-    auto *line = new QLineEdit(window);
-    line->setGeometry(0, 700, 460, 40);
-    line->show();
+    QWidget *field = nullptr;
+    QWidget *hearing = nullptr;
+    if (input == u"line"_s) {
+        auto *line = new QLineEdit(window);
+        new LengthLimit(line, 40);
+        field = hearing = line;
+    } else if (input == u"plain"_s) {
+        auto *plain = new GuardedPlainTextEdit(window);
+        field = plain;
+        hearing = plain->viewport();
+    } else {
+        auto *rich = new GuardedTextEdit(window);
+        field = rich;
+        hearing = rich->viewport();
+    }
+    field->setGeometry(0, 680, 460, 60);
+    field->show();
     QVERIFY(QTest::qWaitForWindowExposed(window, waitCapMs));
-    QMenu *menu = line->createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QPoint point = line->mapToGlobal(QPoint(20, 30));
-    popUpInWindow(menu, line, point);
-    QVERIFY(waitUntil([menu] { return menu->isVisible(); }));
+    const QPoint local(20, 30);
+    const QPoint point = hearing->mapToGlobal(local);
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, local, point);
+    QCoreApplication::sendEvent(hearing, &open);
+    QPointer<QMenu> menu;
+    QVERIFY(waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }));
     const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
     QVERIFY2(area.contains(menu->geometry()), qPrintable(placeText(menu->geometry()) + u" in "_s + placeText(area)));
     // It opens at the point: above it, as there is no room below.
