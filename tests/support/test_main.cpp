@@ -1,18 +1,15 @@
 #include "test_main.h"
 
+#include "own_home.h"
 #include "wait_until.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QList>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace korvath::test {
@@ -101,44 +98,6 @@ void giveTheEnvironmentOfCTest()
     }
 }
 
-// A home of the program's own: its settings (the preference store's file among them), data and
-// cache, in a temporary folder removed when the program ends. Made before the application and
-// anything that reads a path (QSettings keeps the folders it first read), so that whoever starts
-// the program, by hand, under CTest, again and again or as two copies in one home, no run finds
-// what another left or leaves anything behind. A child the program starts is a run of its own.
-class OwnHome
-{
-public:
-    OwnHome() : m_root(QDir::tempPath() + QStringLiteral("/korvath-test-home.XXXXXX"))
-    {
-        if (!m_root.isValid())
-            return;
-        static constexpr std::pair<const char *, const char *> places[] = {
-            {"HOME", "home"},
-            {"XDG_CONFIG_HOME", "config"},
-            {"XDG_DATA_HOME", "data"},
-            {"XDG_CACHE_HOME", "cache"},
-            {"XDG_STATE_HOME", "state"},
-        };
-        for (const auto &[variable, folder] : places) {
-            const QString path = m_root.filePath(QString::fromLatin1(folder));
-            if (!QDir().mkpath(path)) {
-                m_made = false;
-                return;
-            }
-            qputenv(variable, QFile::encodeName(path));
-        }
-        m_made = true;
-    }
-
-    bool made() const { return m_made; }
-    QString path() const { return m_root.path(); }
-
-private:
-    QTemporaryDir m_root;
-    bool m_made = false;
-};
-
 } // namespace
 
 std::vector<char *> qtTestArguments(int argc, char **argv)
@@ -159,10 +118,8 @@ int main(int argc, char **argv)
 {
     using namespace korvath::test;
     const OwnHome home;
-    if (!home.made()) {
-        std::fprintf(stderr, "%s: no home of its own could be made under %s\n", argv[0], qPrintable(QDir::tempPath()));
+    if (!home.made())
         return 1;
-    }
     giveTheEnvironmentOfCTest();
     agreeFunctionTimeoutWithWaits();
     const std::vector<TestClass> &classes = testClasses();
