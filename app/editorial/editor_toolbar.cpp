@@ -4,6 +4,7 @@
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/theme.h"
+#include "core/kit/window_room.h"
 #include "editorial/editor_lines.h"
 #include "editorial/rich_text_controller.h"
 
@@ -115,7 +116,7 @@ EditorToolbar::EditorToolbar(RichTextController *controller, QWidget *parent)
         });
     }
     connect(heading, &QAbstractButton::clicked, this, [this, heading] {
-        m_headingMenu->popup(heading->mapToGlobal(QPoint(0, heading->height())));
+        popUpInWindow(m_headingMenu, heading);
     });
 
     addToggle(u"round/format_align_right"_s, u"راست‌چین"_s, EditorKey::align.toString(), u"right"_s);
@@ -137,7 +138,7 @@ EditorToolbar::EditorToolbar(RichTextController *controller, QWidget *parent)
         });
     }
     connect(colour, &QAbstractButton::clicked, this, [this, colour] {
-        m_colourMenu->popup(colour->mapToGlobal(QPoint(0, colour->height())));
+        popUpInWindow(m_colourMenu, colour);
     });
 
     addToggle(u"round/format_textdirection_r_to_l"_s, u"جهت راست به چپ"_s, EditorKey::direction.toString(), u"rtl"_s);

@@ -15,6 +15,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_masthead.h"
+#include "core/kit/window_room.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -206,7 +207,7 @@ QWidget *EditorialPage::buildRows(const QJsonValue &reply)
                         self->apply(action, row);
                 });
             }
-            popup->popup(menu->mapToGlobal(QPoint(0, menu->height())));
+            popUpInWindow(popup, menu);
         });
         cardLayout->addWidget(menu, 0, Qt::AlignTop);
         column->addWidget(card);

@@ -13,7 +13,6 @@
 #include "core/kit/length_limit.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/kit_dialog.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_chrome.h"
@@ -58,22 +57,11 @@ QCoro::Task<bool> askActivation(QWidget *context, bool enable, QString version)
     const QString text = enable ? u"فایل همین پلتفرم و نسخه باید قبلاً در مسیر ثابت API جایگزین شده باشد. نسخهٔ "_s
             + leftToRightValue(version) + u" برای کاربران قابل دریافت شود؟"_s
                                 : u"این نسخه دیگر برای دانلود تازه پیشنهاد نمی‌شود. نصب‌های انجام‌شده تغییر نمی‌کنند."_s;
-    auto *dialog = new KitDialog(title);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *message = new TextBlock(text);
-    column->addWidget(message);
-    auto *accept = new FilledButton(enable ? u"فعال‌کردن نسخه"_s : u"توقف ارائه"_s);
-    auto *cancel = new TonalButton(KitDialog::cancelLabel());
-    QObject::connect(accept, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(QDialog::Accepted); });
-    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
-    column->addWidget(accept);
-    column->addWidget(cancel);
-    dialog->setBody(body);
-    const int result = co_await DialogService::current().showOnce(context, dialog);
-    co_return result == QDialog::Accepted;
+    const QString accept = enable ? u"فعال‌کردن نسخه"_s : u"توقف ارائه"_s;
+    // Made before it is awaited: g++ 12 destroys temporaries of an awaiting expression twice.
+    QCoro::Task<bool> asking
+        = DialogService::current().confirm(context, title, text, accept, false, QString(), ConfirmButtons::FilledOverTonal);
+    co_return co_await asking;
 }
 
 } // namespace
@@ -122,6 +110,10 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     scroll->setWidget(list);
     m_stack->addWidget(scroll);
     PortalPageChrome::pageFrame(this, releasesTitle, m_stack);
+    // The cards are made anew whenever the list is, and it is read again after a change: the
+    // focus on a card's button goes to the button made in its place, its counterpart once the
+    // change is made.
+    new FocusKeeper(m_stack);
 
     // The same account that regains access is not reloaded by itself.
     connect(m_account, &AccountBinding::changed, this, [this] { allowed() ? rebuild() : startOver(); });

@@ -13,6 +13,7 @@
 #include "host/secure_session.h"
 
 #include "await_task.h"
+#include "throwaway_keyring.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -178,14 +179,6 @@ inline QString testKeyService()
 inline bool removeTestKey()
 {
     return test::await(SessionKeyStore::remove(testKeyService()));
-}
-
-// The refusal used by every test that reaches the Secret Service: only the throw-away keyring
-// of scripts/test, never a real user's.
-inline bool insideTestSession()
-{
-    return QDir::homePath().startsWith(QDir::tempPath() + QLatin1Char('/'))
-        && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
 class ChannelRig

@@ -29,7 +29,7 @@ private Q_SLOTS:
 
 void SessionChannelTest::initTestCase()
 {
-    if (!insideTestSession())
+    if (!insideThrowawayKeyring())
         QFAIL("needs the private D-Bus session and keyring of scripts/test");
 }
 

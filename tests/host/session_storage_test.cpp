@@ -77,7 +77,7 @@ void SessionStorageTest::initTestCase()
 {
     if (qEnvironmentVariableIsSet(childMarker))
         return; // the child of withoutKeyStoreNothingIsStored has no key store by design
-    if (!insideTestSession())
+    if (!insideThrowawayKeyring())
         QFAIL("needs the private D-Bus session and keyring of scripts/test");
     QVERIFY(removeTestKey());
 }

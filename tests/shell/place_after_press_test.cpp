@@ -152,7 +152,6 @@ bool PlaceAfterPressTest::show(PortalShell *shell, PortalFixture &fixture, const
     } else if (where == u"match preview"_s) {
         shell->contentNavigator()->push(new MatchPreviewPage(client), u"/match-preview"_s);
     } else if (where == u"article"_s) {
-        // One the press sweep, running beside it with the same likes kept, leaves alone.
         shell->contentNavigator()->push(new ArticlePage(client, 1005), u"/article/1005"_s);
     } else if (where == u"asset editor"_s) {
         // A new asset, from the list's own button.

@@ -41,3 +41,4 @@ korvath_add_test(shell/first_place_on_a_page_test PARTS
   readers_pages "aReadersPageStartsAtItsFirstControl"
   console_pages "aConsolePageStartsAtItsFirstControl"
   drawer_entries "aDrawerEntryStartsAtItsPagesFirstControl")
+korvath_add_test(shell/what_a_press_opens_test)

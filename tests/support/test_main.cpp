@@ -1,5 +1,6 @@
 #include "test_main.h"
 
+#include "own_home.h"
 #include "wait_until.h"
 
 #include <QByteArray>
@@ -116,6 +117,9 @@ std::vector<char *> qtTestArguments(int argc, char **argv)
 int main(int argc, char **argv)
 {
     using namespace korvath::test;
+    const OwnHome home;
+    if (!home.made())
+        return 1;
     giveTheEnvironmentOfCTest();
     agreeFunctionTimeoutWithWaits();
     const std::vector<TestClass> &classes = testClasses();

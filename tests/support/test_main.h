@@ -4,7 +4,7 @@
 // runs by its file's name: <program> <name> [Qt Test's arguments], and <program> <name>
 // -functions lists its test functions. A program of one class runs it without the name. Run by
 // hand, a program gives itself what CTest gives every test (offscreen, motion reduced) where its
-// environment does not say otherwise. KORVATH_TEST_MAIN and KORVATH_TEST_GUILESS_MAIN stand where
+// environment does not say otherwise; however started, it runs in a home of its own (own_home.h). KORVATH_TEST_MAIN and KORVATH_TEST_GUILESS_MAIN stand where
 // Qt's QTEST_MAIN and QTEST_GUILESS_MAIN would, and set the application up the same way. An
 // exception a test function or an event handler throws fails that function, and the next one
 // runs (escape_guard.h).

@@ -34,6 +34,17 @@ FAIL!  : EscapeGuardTest::rowThrows\\(throws\\) thrown past the test function: i
 
 korvath_add_test(support/place_checks_test)
 
+# Every program runs in a home of its own (test_main.cpp): runs started again in one home, one
+# after the other or two at once, find nothing of each other and leave nothing in it.
+korvath_add_test(support/own_home_test)
+
+# The home no longer tells the suite's throw-away keyring from a user's own: a test that writes
+# into a keyring knows it by the bus scripts/with-keyring names, and on any other refuses at once.
+add_test(NAME support.keyring_refused_elsewhere COMMAND test_core_state native_biometric_token_store_test)
+set_tests_properties(support.keyring_refused_elsewhere PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVATH_THROWAWAY_KEYRING_BUS=unix:path=/elsewhere"
+  PASS_REGULAR_EXPRESSION "FAIL!  : NativeBiometricTokenStoreTest::initTestCase\\(\\) needs the private D-Bus session and keyring of scripts/test")
+
 # With the undefined-behaviour checks, a member call on a widget whose destructor has begun ends
 # the program at once, with the report naming it and the calls that led there.
 if(KORVATH_SANITIZE MATCHES "undefined")

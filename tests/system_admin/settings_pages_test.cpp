@@ -312,34 +312,21 @@ private Q_SLOTS:
         KORVATH_TRY_VERIFY(!page->isBusy());
         QCOMPARE(page->cards().size(), 3);
 
-        // The activation asks with both answers one under the other; Escape dismisses it.
-        bool stacked = false;
-        QString question;
-        m_dialogs->onShow = [&stacked, &question](QDialog *dialog) {
-            for (const TextBlock *text : dialog->findChildren<TextBlock *>()) {
-                if (text->text().contains(u"نسخهٔ "_s))
-                    question = text->text();
-            }
-            auto *accept = dialog->findChild<FilledButton *>();
-            auto *cancel = dialog->findChild<TonalButton *>();
-            stacked = accept && cancel && accept->text() == u"فعال‌کردن نسخه"_s && cancel->text() == u"انصراف"_s;
-            if (!stacked)
-                return;
-            dialog->show();
-            QCoreApplication::processEvents();
-            stacked = accept->mapTo(dialog, QPoint(0, accept->height())).y() <= cancel->mapTo(dialog, QPoint(0, 0)).y();
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            stacked = stacked && dialog->result() == QDialog::Rejected;
-        };
-        m_dialogs->answer(QDialog::Rejected);
+        // The activation asks, with its filled answer above the tonal cancel; dismissed, it
+        // sends nothing.
+        m_dialogs->answer(false);
         test::await(page->changeActivation(page->releases().at(2)));
-        QVERIFY(stacked);
+        const test::DialogRequest asked = m_dialogs->requests.last();
+        QCOMPARE(asked.kind, u"confirm"_s);
+        QCOMPARE(asked.title, u"فعال‌سازی نسخه"_s);
+        QCOMPARE(asked.options, QStringList(u"فعال‌کردن نسخه"_s));
+        QVERIFY(asked.buttons == ConfirmButtons::FilledOverTonal);
+        QVERIFY(asked.cancelLabel.isEmpty());
+        QVERIFY(!asked.destructive);
         // The version reads in its own order, in Persian digits.
-        QVERIFY2(question.contains(u"نسخهٔ \u2066۱.۰.۶۰\u2069 برای"_s), qPrintable(question));
-        QCOMPARE(m_dialogs->requests.last().title, u"فعال‌سازی نسخه"_s);
+        QVERIFY2(asked.message.contains(u"نسخهٔ \u2066۱.۰.۶۰\u2069 برای"_s), qPrintable(asked.message));
         QCOMPARE(m_settings->count(u"AppReleases/Activate"_s), 0);
-        m_dialogs->onShow = nullptr;
-        m_dialogs->answer(QDialog::Accepted);
+        m_dialogs->answer(true);
         test::await(page->changeActivation(page->releases().at(2)));
         KORVATH_TRY_VERIFY(!page->isBusy());
         QCOMPARE(m_settings->sent(u"AppReleases/Activate"_s).last().body,
@@ -478,7 +465,7 @@ private Q_SLOTS:
         test::RowWatch watch(scroll, [page] { return page->cards().value(0); }, [page] { return page->answer(); });
         watch.note();
         m_fixture->server.replyOnce("POST", pagesApi(u"AppReleases/Activate"_s), reply.withGate(u"row"_s));
-        m_dialogs->answer(QDialog::Accepted);
+        m_dialogs->answer(true);
         QTest::mouseClick(AdminAppReleasesPage::cardButton(watch.row()), Qt::LeftButton);
 
         KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
@@ -527,7 +514,7 @@ private Q_SLOTS:
             page->draftField()->setText(nextReleaseDraft());
             test::await(page->save());
         } else {
-            m_dialogs->answer(QDialog::Accepted);
+            m_dialogs->answer(true);
             test::await(page->changeActivation(page->releases().at(0)));
         }
         KORVATH_TRY_VERIFY(!page->isBusy());
@@ -559,7 +546,7 @@ private Q_SLOTS:
         QCOMPARE(notes->text(), u"یادداشت\nبهبود صفحهٔ مسابقه"_s);
         QCOMPARE(notes->lineCountFor(400), 2);
         // A row without a platform is activated as Android.
-        m_dialogs->answer(QDialog::Accepted);
+        m_dialogs->answer(true);
         test::await(page->changeActivation(page->releases().at(0)));
         QCOMPARE(m_settings->sent(u"AppReleases/Activate"_s).last().body, QByteArray(R"({"build":7,"enabled":true,"platform":"android"})"));
     }

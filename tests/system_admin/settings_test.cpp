@@ -16,6 +16,7 @@
 #include "ordered_values.h"
 
 #include "escape_guard.h"
+#include "own_home.h"
 #include "settings_fixture.h"
 
 #include <QApplication>
@@ -444,6 +445,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    const korvath::test::OwnHome home;
+    if (!home.made())
+        return 1;
     korvath::test::GuardedApplication<QApplication> app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);

@@ -90,16 +90,18 @@ QCoro::Task<bool> WidgetDialogService::confirm(QWidget *context, QString title, 
 {
     auto *dialog = new KitDialog(title, windowOf(context));
     dialog->setMessage(message);
+    // The cancel is made first: it leads the dialog's chain, where the keyboard starts.
     KitButton *confirmButton = nullptr;
-    if (buttons == ConfirmButtons::TonalAndFilled) {
-        dialog->addCancel(new TonalButton(cancelLabel.isEmpty() ? KitDialog::cancelLabel() : cancelLabel));
-        confirmButton = new FilledButton(confirmLabel);
-    } else {
+    if (buttons == ConfirmButtons::Text) {
         dialog->addCancel(cancelLabel);
         confirmButton = new TextButton(confirmLabel);
+    } else {
+        dialog->addCancel(new TonalButton(cancelLabel.isEmpty() ? KitDialog::cancelLabel() : cancelLabel));
+        confirmButton = new FilledButton(confirmLabel);
     }
     confirmButton->setDestructive(destructive);
     dialog->addAction(confirmButton, QDialog::Accepted);
+    dialog->setActionsStacked(buttons == ConfirmButtons::FilledOverTonal);
     const int result = co_await showOnce(context, dialog);
     co_return result == QDialog::Accepted;
 }

@@ -20,9 +20,10 @@ namespace korvath {
 // dialog that holds a secret).
 enum class DialogDeletion { Later, AtOnce };
 
-// How a question's two buttons look: two text buttons (the kit's plain question), or the tonal
-// cancel beside a filled confirm (the administration pages' questions).
-enum class ConfirmButtons { Text, TonalAndFilled };
+// How a question's two buttons look: two text buttons (the kit's plain question), the tonal
+// cancel beside a filled confirm (the administration pages' questions), or the filled confirm
+// above the tonal cancel, one under the other however wide the dialog (an app release's).
+enum class ConfirmButtons { Text, TonalAndFilled, FilledOverTonal };
 
 // The one way screens open dialogs, sheets and pickers. The application's service opens real
 // window-modal dialogs with QDialog::open() and completes when they finish; tests install one
@@ -32,7 +33,8 @@ class DialogService
 public:
     virtual ~DialogService() = default;
 
-    // A question with "انصراف" and the confirm button; true when confirmed.
+    // A question with "انصراف" and the confirm button; true when confirmed. Every question starts
+    // on its cancel, whatever its buttons look like, so that Enter at once answers nothing.
     QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
                               bool destructive = false)
     {

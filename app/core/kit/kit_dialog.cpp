@@ -105,6 +105,15 @@ bool KitDialog::stacksActions() const
     return m_actionRow->direction() == QBoxLayout::BottomToTop;
 }
 
+void KitDialog::setActionsStacked(bool always)
+{
+    if (m_alwaysStacked == always)
+        return;
+    m_alwaysStacked = always;
+    if (isVisible())
+        fitToWindow();
+}
+
 void KitDialog::fitToWindow()
 {
     if (m_fitting)
@@ -127,7 +136,7 @@ void KitDialog::fitToWindow()
         ++shown;
     }
     rowWidth += qMax(0, shown - 1) * m_actionRow->spacing();
-    const bool stack = rowWidth > widest - sides;
+    const bool stack = m_alwaysStacked || rowWidth > widest - sides;
     if (stack != stacksActions()) {
         m_actionRow->setDirection(stack ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
         m_actionRow->setSpacing(stack ? 12 : 8);

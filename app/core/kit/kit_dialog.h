@@ -42,6 +42,8 @@ public:
     QList<KitButton *> actions() const { return m_actions; }
     // Whether the actions stand one under the other.
     bool stacksActions() const;
+    // The actions one under the other however wide the dialog may be.
+    void setActionsStacked(bool always);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +56,7 @@ private:
     QWidget *m_body = nullptr;
     QBoxLayout *m_actionRow;
     QList<KitButton *> m_actions;
+    bool m_alwaysStacked = false;
     bool m_fitting = false;
 };
 

@@ -1,6 +1,7 @@
 #include "core/kit/paste_guard.h"
 
 #include "core/kit/length_limit.h"
+#include "core/kit/window_room.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -45,6 +46,16 @@ void endUndoStep(QLineEdit *line)
     line->setCursorPosition(at);
 }
 
+// A text input's own menu, as Qt makes it, opened where it was asked for, inside the window.
+void openTextMenu(QMenu *menu, QWidget *input, QContextMenuEvent *event)
+{
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    popUpInWindow(menu, input, event->globalPos());
+    event->accept();
+}
+
 } // namespace
 
 PasteGuard::PasteGuard(QWidget *input, const QTextCursor &cursor)
@@ -81,6 +92,11 @@ void GuardedPlainTextEdit::insertFromMimeData(const QMimeData *source)
         QPlainTextEdit::insertFromMimeData(fitted);
 }
 
+void GuardedPlainTextEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    openTextMenu(createStandardContextMenu(event->pos()), this, event);
+}
+
 bool GuardedTextEdit::canInsertFromMimeData(const QMimeData *source) const
 {
     return !PasteGuard::holdsNothing(source) && QTextEdit::canInsertFromMimeData(source);
@@ -91,6 +107,11 @@ void GuardedTextEdit::insertFromMimeData(const QMimeData *source)
     PasteGuard guard(this, textCursor());
     if (const QMimeData *fitted = guard.fitted(source))
         insertGuarded(fitted);
+}
+
+void GuardedTextEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    openTextMenu(createStandardContextMenu(event->pos()), this, event);
 }
 
 void GuardedTextEdit::insertGuarded(const QMimeData *source)
@@ -177,7 +198,7 @@ void LinePasteGuard::showMenu(const QContextMenuEvent *event)
         });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popUpInWindow(menu, m_line, event->globalPos());
 }
 
 } // namespace korvath

@@ -60,6 +60,8 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) final;
+    // Qt's own menu, opened inside the window (popUpInWindow).
+    void contextMenuEvent(QContextMenuEvent *event) override;
 };
 
 class GuardedTextEdit : public QTextEdit
@@ -71,6 +73,8 @@ public:
 
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
+    // Qt's own menu, opened inside the window (popUpInWindow).
+    void contextMenuEvent(QContextMenuEvent *event) override;
     // Guarded: what is left of the source goes on to insertGuarded().
     void insertFromMimeData(const QMimeData *source) final;
     // Puts in what the guard let through, as QTextEdit does unless a kind says otherwise.

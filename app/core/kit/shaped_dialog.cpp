@@ -3,13 +3,12 @@
 #include "core/kit/focus_keeper.h"
 #include "core/kit/reading_order.h"
 #include "core/kit/theme.h"
+#include "core/kit/window_room.h"
 
 #include <QAbstractScrollArea>
 #include <QBitmap>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -37,21 +36,12 @@ QPainterPath ShapedDialog::outline(qreal inset) const
 
 QWidget *ShapedDialog::hostWindow() const
 {
-    QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    // A sheet opened from another sheet or dialog of the kit lies over the same window as it:
-    // kept inside that one, not inside the smaller dialog under it.
-    if (const auto *under = qobject_cast<const ShapedDialog *>(window); under && under->hostWindow())
-        return under->hostWindow();
-    return window;
+    return hostWindowOf(parentWidget());
 }
 
 QRect ShapedDialog::windowArea() const
 {
-    if (const QWidget *host = hostWindow())
-        return QRect(host->mapToGlobal(QPoint(0, 0)), host->size());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        return screen->availableGeometry();
-    return QRect(0, 0, 460, 740);
+    return windowAreaOf(hostWindow());
 }
 
 QRect ShapedDialog::roomInWindow(int margin) const

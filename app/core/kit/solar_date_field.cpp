@@ -5,6 +5,7 @@
 #include "core/text/account_form_values.h"
 #include "core/text/iso_date_time.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_page_chrome.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -182,7 +184,8 @@ private:
 };
 
 // The list of one part (year, month or day) in its own sheet; tapping a row closes it with
-// that value.
+// that value. It opens with the focus on the chosen value, in view, so that Enter keeps it; the
+// arrows move a row, Page Up and Page Down a view's worth, Home and End to the ends.
 class SolarPartPicker : public SolarSheet
 {
 public:
@@ -209,6 +212,10 @@ public:
         for (const Row &row : rows) {
             auto *button = new PartRow(row.text, row.value == value, list);
             button->setObjectName(u"solar-part-row-"_s + QString::number(row.value));
+            button->installEventFilter(this);
+            m_rows.append(button);
+            if (button->isChosen())
+                m_chosen = button;
             const int chosen = row.value;
             connect(button, &QAbstractButton::clicked, this, [this, chosen] {
                 m_value = chosen;
@@ -231,6 +238,24 @@ protected:
         // Scrolled once the list has its size.
         QTimer::singleShot(0, this, [this] { scrollToStart(); });
         scrollToStart();
+        // Qt would focus the first row, out of view; Enter would then choose it.
+        if (QWidget *start = m_chosen ? m_chosen : m_rows.value(0))
+            giveFocusInView(start);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const int index = int(m_rows.indexOf(static_cast<QWidget *>(watched)));
+            if (index >= 0 && key->modifiers() == Qt::NoModifier) {
+                if (const std::optional<int> target = rowForKey(key->key(), index)) {
+                    giveFocusInView(m_rows.at(*target));
+                    return true;
+                }
+            }
+        }
+        return SolarSheet::eventFilter(watched, event);
     }
 
 private:
@@ -241,7 +266,32 @@ private:
         bar->setValue(qMin(SolarDateField::initialOffset(m_rowCount, m_initialIndex), bar->maximum()));
     }
 
+    // The row a key moves the focus to from `index`, or none for a key of another kind.
+    std::optional<int> rowForKey(int key, int index) const
+    {
+        const int last = int(m_rows.size()) - 1;
+        const int page = SolarDateField::listHeight / SolarDateField::rowHeight;
+        switch (key) {
+        case Qt::Key_Up:
+            return qMax(0, index - 1);
+        case Qt::Key_Down:
+            return qMin(last, index + 1);
+        case Qt::Key_PageUp:
+            return qMax(0, index - page);
+        case Qt::Key_PageDown:
+            return qMin(last, index + page);
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return last;
+        default:
+            return std::nullopt;
+        }
+    }
+
     QScrollArea *m_scroller;
+    QList<QWidget *> m_rows;
+    QWidget *m_chosen = nullptr;
     int m_initialIndex;
     int m_rowCount;
     std::optional<int> m_value;
@@ -618,7 +668,7 @@ QCoro::Task<> SolarDateField::pick()
     // control.
     const QWidget *holder = self->window()->focusWidget();
     if (self->m_button->isVisible() && self->m_button->isEnabled() && (!holder || !(holder->focusPolicy() & Qt::TabFocus)))
-        self->m_button->setFocus(Qt::OtherFocusReason);
+        giveFocusInView(self->m_button);
 }
 
 } // namespace korvath

@@ -89,6 +89,8 @@ private Q_SLOTS:
 
     void confirmOpensWithoutModalLoop_data();
     void confirmOpensWithoutModalLoop();
+    void aQuestionStartsOnItsCancel_data();
+    void aQuestionStartsOnItsCancel();
     void chooseAnswersIndexOrCancel();
     void sheetAnswersChoiceOrNothing();
     void sheetsStayInsideTheirWindow_data();
@@ -171,6 +173,56 @@ void DialogServiceTest::confirmOpensWithoutModalLoop()
     QCOMPARE(running.result(), expected);
     // The service drops its own dialog.
     KORVATH_TRY_VERIFY(gone.isNull());
+}
+
+// Whatever its buttons look like and however they stand, a question opens with the keyboard on
+// its cancel, so that Enter at once answers nothing; the filled answer of an app release's
+// question stands above its tonal cancel however wide the window is.
+void DialogServiceTest::aQuestionStartsOnItsCancel_data()
+{
+    QTest::addColumn<int>("buttonsKind");
+    QTest::addColumn<QString>("confirmLabel");
+    QTest::addColumn<QString>("cancelLabel");
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("text buttons") << int(ConfirmButtons::Text) << QStringLiteral("حذف") << QString() << false;
+    QTest::newRow("text buttons, a cancel of its own") << int(ConfirmButtons::Text) << QStringLiteral("خروج")
+                                                       << QStringLiteral("ماندن") << false;
+    QTest::newRow("tonal and filled side by side") << int(ConfirmButtons::TonalAndFilled) << QStringLiteral("ذخیره")
+                                                   << QString() << false;
+    QTest::newRow("tonal and filled, stacked by their width")
+        << int(ConfirmButtons::TonalAndFilled)
+        << QStringLiteral("ثبت تغییرات و ارسال دوبارهٔ همهٔ پیام‌های مانده به همهٔ پیام‌رسان‌های متصل") << QString() << true;
+    QTest::newRow("filled over tonal") << int(ConfirmButtons::FilledOverTonal) << QStringLiteral("فعال‌کردن نسخه")
+                                       << QString() << true;
+}
+
+void DialogServiceTest::aQuestionStartsOnItsCancel()
+{
+    QFETCH(int, buttonsKind);
+    const auto buttons = ConfirmButtons(buttonsKind);
+    QFETCH(QString, confirmLabel);
+    QFETCH(QString, cancelLabel);
+    QFETCH(bool, stacked);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window, waitCapMs));
+    WidgetDialogService service;
+    auto running = start(service.confirm(m_window, QStringLiteral("پرسش"), QStringLiteral("انجام شود؟"), confirmLabel,
+                                         false, cancelLabel, buttons));
+    KitDialog *dialog = openDialog<KitDialog>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog, waitCapMs));
+    KitButton *cancel = actionLabelled(dialog, cancelLabel.isEmpty() ? QStringLiteral("انصراف") : cancelLabel);
+    KitButton *confirm = actionLabelled(dialog, confirmLabel);
+    QVERIFY(cancel && confirm);
+    QCOMPARE(dialog->stacksActions(), stacked);
+    if (stacked)
+        QVERIFY(confirm->geometry().bottom() < cancel->geometry().top());
+    QCOMPARE(qobject_cast<FilledButton *>(confirm) != nullptr, buttons != ConfirmButtons::Text);
+    KORVATH_TRY_VERIFY2(QApplication::focusWidget() == cancel,
+                        qPrintable(QStringLiteral("the focus is on ")
+                                   + (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QStringLiteral("nothing"))));
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QCOMPARE(running.result(), false);
 }
 
 void DialogServiceTest::chooseAnswersIndexOrCancel()

@@ -1,7 +1,9 @@
+#include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "fake_clock.h"
+#include "scripted_dialogs.h"
 #include "test_main.h"
 #include "wait_until.h"
 
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -30,6 +33,19 @@ void pumpWithDeletes()
 }
 
 const QString label = u"تاریخ تولد"_s;
+
+// Whether the widget lies whole inside the view of the scroll area around it.
+bool wholeInView(const QWidget *widget, const QScrollArea *area)
+{
+    const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+    return area->viewport()->rect().contains(shown);
+}
+
+QString focusName()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return focused ? focused->objectName() + u' ' + QString::fromLatin1(focused->metaObject()->className()) : u"nothing"_s;
+}
 
 } // namespace
 
@@ -89,6 +105,30 @@ private:
         return rows;
     }
 
+    // Opens the field's sheet and then a part's list as a keyboard user does, or by the pointer;
+    // the list once it takes input.
+    QDialog *openPartBy(SolarDateField *field, const QString &part, bool keyboard)
+    {
+        if (!QTest::qWaitForWindowActive(m_window.get(), waitCapMs))
+            return nullptr;
+        field->button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field->button(), Qt::Key_Space);
+        pumpWithDeletes();
+        QDialog *sheet = visibleDialog(u"solar-date-sheet"_s);
+        if (!sheet || !QTest::qWaitForWindowActive(sheet, waitCapMs))
+            return nullptr;
+        auto *button = sheet->findChild<QAbstractButton *>(part);
+        if (keyboard) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        pumpWithDeletes();
+        QDialog *picker = visibleDialog(u"solar-part-picker"_s);
+        return picker && QTest::qWaitForWindowActive(picker, waitCapMs) ? picker : nullptr;
+    }
+
     void choose(const QString &part, int value)
     {
         openPart(part);
@@ -110,6 +150,8 @@ private:
     std::unique_ptr<QWidget> m_window;
 
 private Q_SLOTS:
+    void initTestCase() { FocusMarks::install(); }
+
     void cleanup()
     {
         m_window.reset();
@@ -324,6 +366,93 @@ private Q_SLOTS:
         QCOMPARE(partValue(u"solar-date-day"_s), u"۱۵"_s);
     }
 
+    // A list opens with the focus on the value the field holds, in view (and ringed when the
+    // keyboard opened it), so that Enter at once keeps that value and no other.
+    void aListOpensOnItsValue_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("month, by keyboard") << u"solar-date-month"_s << 9 << true;
+        QTest::newRow("day, by keyboard") << u"solar-date-day"_s << 27 << true;
+        QTest::newRow("year, by keyboard") << u"solar-date-year"_s << 1402 << true;
+        QTest::newRow("month, by the pointer") << u"solar-date-month"_s << 9 << false;
+        QTest::newRow("day, by the pointer") << u"solar-date-day"_s << 27 << false;
+    }
+
+    void aListOpensOnItsValue()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, value);
+        QFETCH(bool, keyboard);
+        SolarDateField *field = makeField({.solarText = true});
+        field->setText(u"1402/09/27"_s);
+        QDialog *picker = openPartBy(field, part, keyboard);
+        QVERIFY(picker);
+        auto *chosen = picker->findChild<QAbstractButton *>(u"solar-part-row-"_s + QString::number(value));
+        QVERIFY(chosen);
+        KORVATH_TRY_VERIFY2(QApplication::focusWidget() == chosen, qPrintable(u"the focus is on "_s + focusName()));
+        KORVATH_TRY_VERIFY(wholeInView(chosen, picker->findChild<QScrollArea *>()));
+        QCOMPARE(FocusMarks::markedControl() == chosen, keyboard);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        KORVATH_TRY_VERIFY(!visibleDialog(u"solar-part-picker"_s));
+        press(u"solar-date-confirm"_s);
+        QCOMPARE(field->text(), u"1402/09/27"_s);
+    }
+
+    // The keys move the focus through a list, kept in view, and Enter takes the row they reach.
+    void keysMoveThroughAList_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("reached");
+        QTest::addColumn<QString>("written");
+        const QString month = u"solar-date-month"_s;
+        const QString day = u"solar-date-day"_s;
+        const QString year = u"solar-date-year"_s;
+        QTest::newRow("month, Home") << month << QList<int>{Qt::Key_Home} << 1 << u"1402/01/27"_s;
+        QTest::newRow("month, End") << month << QList<int>{Qt::Key_End} << 12 << u"1402/12/27"_s;
+        QTest::newRow("month, Down") << month << QList<int>{Qt::Key_Down} << 10 << u"1402/10/27"_s;
+        QTest::newRow("month, Up") << month << QList<int>{Qt::Key_Up} << 8 << u"1402/08/27"_s;
+        QTest::newRow("month, End then Down stays") << month << QList<int>{Qt::Key_End, Qt::Key_Down} << 12 << u"1402/12/27"_s;
+        QTest::newRow("month, Home then Up stays") << month << QList<int>{Qt::Key_Home, Qt::Key_Up} << 1 << u"1402/01/27"_s;
+        QTest::newRow("day, Home") << day << QList<int>{Qt::Key_Home} << 1 << u"1402/09/01"_s;
+        QTest::newRow("day, End") << day << QList<int>{Qt::Key_End} << 30 << u"1402/09/30"_s;
+        QTest::newRow("day, Page Up") << day << QList<int>{Qt::Key_PageUp} << 21 << u"1402/09/21"_s;
+        QTest::newRow("day, Page Down to the end") << day << QList<int>{Qt::Key_PageDown} << 30 << u"1402/09/30"_s;
+        // The years run from the latest down.
+        QTest::newRow("year, Home") << year << QList<int>{Qt::Key_Home} << 1600 << u"1600/09/27"_s;
+        QTest::newRow("year, End") << year << QList<int>{Qt::Key_End} << 1200 << u"1200/09/27"_s;
+        QTest::newRow("year, Down") << year << QList<int>{Qt::Key_Down} << 1401 << u"1401/09/27"_s;
+    }
+
+    void keysMoveThroughAList()
+    {
+        QFETCH(QString, part);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, reached);
+        QFETCH(QString, written);
+        SolarDateField *field = makeField({.solarText = true});
+        field->setText(u"1402/09/27"_s);
+        QDialog *picker = openPartBy(field, part, true);
+        QVERIFY(picker);
+        KORVATH_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->parentWidget()
+                           && picker->isAncestorOf(QApplication::focusWidget()));
+        for (const int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        auto *target = picker->findChild<QAbstractButton *>(u"solar-part-row-"_s + QString::number(reached));
+        QVERIFY(target);
+        KORVATH_TRY_VERIFY2(QApplication::focusWidget() == target, qPrintable(u"the focus is on "_s + focusName()));
+        KORVATH_TRY_VERIFY(wholeInView(target, picker->findChild<QScrollArea *>()));
+        QCOMPARE(FocusMarks::markedControl(), target);
+
+        QTest::keyClick(target, Qt::Key_Return);
+        KORVATH_TRY_VERIFY(!visibleDialog(u"solar-part-picker"_s));
+        press(u"solar-date-confirm"_s);
+        QCOMPARE(field->text(), written);
+    }
+
     void yearListFollowsTheLastDate()
     {
         SolarDateField *open = makeField();
@@ -496,6 +625,42 @@ private Q_SLOTS:
         pumpWithDeletes();
         QVERIFY2(QApplication::focusWidget() == field->button(),
                  qPrintable(u"the focus is on "_s + (QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : u"nothing"_s)));
+    }
+
+    // The field the keyboard comes back to shows again, whole, where the page moved while the
+    // sheet was open.
+    void theFieldComesBackIntoView()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(480, 400);
+        auto *area = new QScrollArea(m_window.get());
+        area->setGeometry(0, 0, 480, 400);
+        area->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addSpacing(1200);
+        auto *field = new SolarDateField(label, {}, page);
+        column->addWidget(field);
+        area->setWidget(page);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), waitCapMs));
+        field->button()->setFocus(Qt::TabFocusReason);
+        area->ensureWidgetVisible(field->button());
+        ScriptedDialogs dialogs;
+        bool moved = false;
+        dialogs.onShow = [&](QDialog *) {
+            // The keyboard moved on in the sheet, so the press that opened it no longer holds the
+            // field in view, and the page scrolled away from it.
+            QTest::keyClick(m_window.get(), Qt::Key_Down);
+            area->verticalScrollBar()->setValue(0);
+            moved = !wholeInView(field->button(), area);
+        };
+        dialogs.answer(int(QDialog::Rejected));
+        QTest::keyClick(field->button(), Qt::Key_Space);
+        KORVATH_TRY_COMPARE(dialogs.requests.size(), 1);
+        QVERIFY(moved);
+        KORVATH_TRY_VERIFY2(QApplication::focusWidget() == field->button(), qPrintable(u"the focus is on "_s + focusName()));
+        KORVATH_TRY_VERIFY(wholeInView(field->button(), area));
     }
 
     void disabledFieldDoesNotOpen()

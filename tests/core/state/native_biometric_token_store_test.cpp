@@ -1,10 +1,10 @@
 #include "core/state/native_biometric_token_store.h"
 
 #include "await_task.h"
+#include "throwaway_keyring.h"
 #include "test_main.h"
 
 #include <QCoroSignal>
-#include <QDir>
 #include <QtTest>
 #include <qt6keychain/keychain.h>
 
@@ -59,7 +59,7 @@ private Q_SLOTS:
 
 void NativeBiometricTokenStoreTest::initTestCase()
 {
-    if (!QDir::homePath().startsWith(QDir::tempPath() + QLatin1Char('/')) || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (!test::insideThrowawayKeyring())
         QFAIL("needs the private D-Bus session and keyring of scripts/test");
     const auto error = deleteEntry();
     QVERIFY(error == QKeychain::NoError || error == QKeychain::EntryNotFound);
