@@ -1,15 +1,21 @@
 // What answers a press shows whole where the reader sees it, in the shell as the client runs,
 // over the stand-in's sample content: the control reached low on its page as the keyboard
 // reaches it (just clear of the floating bottom bar) and pressed, its answer below it comes whole
-// into view above the bar, and the focus stays on the control (made anew or not), in view.
+// into view above the bar, a notice over the page leaves it uncovered from the moment it shows,
+// and the focus stays on the control (made anew or not), in view.
+#include "account/profile_page.h"
 #include "admin_console/admin_routes.h"
 #include "core/kit/focus_in_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/snack_bar_host.h"
 #include "core/state/motion.h"
 #include "shell/portal_app.h"
 #include "shell/portal_bottom_bar.h"
 #include "shell/portal_tab.h"
 #include "sports/sports_controls.h"
 
+#include "await_task.h"
 #include "out_of_view.h"
 #include "pressed_shell.h"
 #include "scripted_dialogs.h"
@@ -50,6 +56,27 @@ QAbstractButton *buttonSaying(QWidget *root, const QStringList &texts)
     return shownIn<QAbstractButton>(root, [texts](QAbstractButton *each) { return texts.contains(each->text()); });
 }
 
+// The places in the window a widget takes while it shows, from its showing on.
+class PlacesTaken : public QObject
+{
+public:
+    explicit PlacesTaken(QWidget *watched) : m_watched(watched) { watched->installEventFilter(this); }
+
+    QList<QRect> taken;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_watched && m_watched->isVisible()
+            && (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            taken.append(PressedShell::rectInWindow(m_watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_watched;
+};
+
 } // namespace
 
 class AnswersByThePressTest : public QObject
@@ -63,6 +90,8 @@ private Q_SLOTS:
 
     void anAnswerBelowThePressShowsWhole_data();
     void anAnswerBelowThePressShowsWhole();
+    void aSavedProfilesNoticeLeavesTheButtonUncovered_data();
+    void aSavedProfilesNoticeLeavesTheButtonUncovered();
 
 private:
     // What is wrong with where the answer stands: empty when it stands whole in view, clear of
@@ -174,6 +203,71 @@ void AnswersByThePressTest::anAnswerBelowThePressShowsWhole()
         QCOMPARE(dialogs.requests.size(), 1);
     const QString fault = m_shell->landingFault(pressed);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void AnswersByThePressTest::aSavedProfilesNoticeLeavesTheButtonUncovered_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("by Enter") << int(Qt::Key_Return);
+    QTest::newRow("by Space") << int(Qt::Key_Space);
+}
+
+void AnswersByThePressTest::aSavedProfilesNoticeLeavesTheButtonUncovered()
+{
+    QFETCH(int, key);
+    PortalFixture &fixture = m_shell->fixture();
+    PortalClient *client = fixture.client.get();
+    // The stand-in's own member and profile, rather than the one the fixture answers; no vote
+    // for the best player opens over the page meanwhile. The administrator is back for what
+    // follows, however the row ends.
+    const QString invitation = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
+    fixture.server.route("GET", PortalFixture::api(u"Authentication/GetProfile"_s), {});
+    fixture.server.reply("POST", invitation, devserver::DevReply::json(QJsonObject()));
+    const auto administrator = qScopeGuard([&fixture, invitation] {
+        fixture.server.route("POST", invitation, {});
+        fixture.signIn({1000});
+    });
+    // Signed in before the window starts: its check of the session finds the member, and no
+    // banner stands over the page.
+    await(client->endLocalSession());
+    await(client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
+    auto *page = qobject_cast<ProfilePage *>(m_shell->open([client](PortalShell *shell) {
+        shell->contentNavigator()->push(new ProfilePage(client), u"/profile"_s);
+        return true;
+    }));
+    QVERIFY(page);
+    QVERIFY(waitUntil([page] { return !page->isLoading() && page->formUsable() && page->saveButton()->isEnabled(); }));
+    auto *appBar = page->findChild<PortalPageAppBar *>();
+    QVERIFY(appBar);
+    KitButton *save = page->saveButton();
+    // Reached low, as Tab reaches it.
+    save->setFocus(Qt::TabFocusReason);
+    bringIntoView(save);
+    const QString reached = m_shell->landingFault([save] { return save; }, false);
+    QVERIFY2(reached.isEmpty(), qPrintable(reached));
+
+    SnackBarHost *notices = SnackBarHost::find(page);
+    QVERIFY(notices);
+    // Every place the notice takes while it shows, from the first: while the save runs (its
+    // button disabled, the profile read again) as after.
+    PlacesTaken places(notices);
+    PressedShell::press(save, Qt::Key(key));
+    QVERIFY(waitUntil([&] { return notices->isShowing() && !page->isBusy() && !page->isLoading() && m_shell->calm(); }));
+    QCOMPARE(notices->message(), u"مشخصات ذخیره شد."_s);
+    const QString fault = m_shell->landingFault([save] { return save; });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(!places.taken.isEmpty());
+    const QRect control = PressedShell::rectInWindow(save);
+    const QRect bar = PressedShell::rectInWindow(appBar);
+    for (const QRect &notice : std::as_const(places.taken)) {
+        // By the button: neither over it nor over the way back at the top.
+        QVERIFY2(!notice.intersects(control) && !notice.intersects(bar),
+                 qPrintable(u"the notice stands at %1 to %2 in the window, the focused control at %3 to %4, the app bar at %5 to %6"_s
+                                .arg(notice.top()).arg(notice.bottom() + 1).arg(control.top()).arg(control.bottom() + 1)
+                                .arg(bar.top()).arg(bar.bottom() + 1)));
+    }
+    // It still shows where the reader sees it, above the bottom bar.
+    QVERIFY2(answerFault(notices).isEmpty(), qPrintable(answerFault(notices)));
 }
 
 KORVATH_TEST_MAIN(AnswersByThePressTest)
