@@ -7,6 +7,8 @@
 //   (Tab, a shortcut) comes into view, clear of what floats over the page; the control a key
 //   pressed stays in view while the press grows or moves things around it.
 // - KeyboardPlace: a click on what takes no focus keeps the place there for the next Tab.
+// - PageKeys: Page Up, Page Down, the arrows, Home and End that no control takes move the page,
+//   as the wheel does.
 //
 // A page calls one of these, by what happens:
 // - a part of an area is rebuilt, hidden or replaced by a load, with the focus in it:
@@ -34,4 +36,5 @@
 #include "core/kit/focus_return.h"
 #include "core/kit/form_refusal.h"
 #include "core/kit/keyboard_place.h"
+#include "core/kit/page_keys.h"
 #include "core/kit/pending_layouts.h"

@@ -4,6 +4,7 @@
 #include "core/kit/focus_in_view.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/keyboard_place.h"
+#include "core/kit/page_keys.h"
 #include "core/kit/theme.h"
 
 #include <QAbstractButton>
@@ -157,6 +158,7 @@ void FocusMarks::install()
         return;
     // Before the marks: they see a Tab first, which the kept place may then take.
     KeyboardPlace::install();
+    PageKeys::install();
     installedMarks = new FocusMarks(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(installedMarks);
 }
