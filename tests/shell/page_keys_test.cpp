@@ -3,8 +3,9 @@
 // focus where the page left it as it opened or on its app bar, and on the home page with the
 // focus on a card of a strip that moves only sideways. Page Down, Page Up, the arrows (where no
 // button takes them), Home and End each move the page as far as they should, and the focus stays
-// where it was.
+// where it was. The picture's crop takes the keyboard and moves its picture by keys.
 #include "account/account_history_page.h"
+#include "account/profile_photo_crop.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/sideways_strip.h"
@@ -19,10 +20,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QSlider>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
+#include <cmath>
 #include <optional>
 
 using namespace korvath;
@@ -65,6 +69,7 @@ private Q_SLOTS:
     void keysMoveAPageWithNothingToFocus();
     void pageKeysGoPastAStrip_data();
     void pageKeysGoPastAStrip();
+    void thePictureCropMovesByKeys();
 
 private:
     std::optional<PressedShell> m_shell;
@@ -204,6 +209,68 @@ void PageKeysTest::pageKeysGoPastAStrip()
              qPrintable(u"the home page stands at %1, as before at %2; the focus on %3"_s.arg(bar->value()).arg(before)
                             .arg(PressSweep::named(QApplication::focusWidget()))));
     QCOMPARE(QApplication::focusWidget(), card);
+}
+
+// The picture's crop, reached by Tab, shows the ring round its circle; the arrows move the
+// picture as the hand drags it and + and - zoom as the wheel does.
+void PageKeysTest::thePictureCropMovesByKeys()
+{
+    // Twice as wide as high: at first it moves only sideways.
+    QImage picture(640, 320, QImage::Format_RGB32);
+    picture.fill(QColor(0x1e, 0x6f, 0xd9));
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    QWidget *page = m_shell->open([png](PortalShell *shell) {
+        shell->contentNavigator()->push(new ProfilePhotoCrop(png), u"/profile/photo"_s);
+        return true;
+    });
+    QVERIFY(page);
+    auto *crop = qobject_cast<ProfilePhotoCrop *>(page) ? qobject_cast<ProfilePhotoCrop *>(page) : page->findChild<ProfilePhotoCrop *>();
+    QVERIFY(crop);
+    QWidget *frame = nullptr;
+    QVERIFY(waitUntil([&] {
+        for (QWidget *each : crop->findChildren<QWidget *>()) {
+            if (each->accessibleName() == u"کادر تصویر"_s && each->isVisible())
+                frame = each;
+        }
+        return crop->isDecoded() && frame && m_shell->calm();
+    }));
+
+    // Tab goes from the way back down the page, as the reader goes: it comes to the crop.
+    auto *appBar = crop->findChild<PortalPageAppBar *>();
+    QVERIFY(appBar && appBar->backButton());
+    appBar->backButton()->setFocus(Qt::TabFocusReason);
+    for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != frame; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY2(QApplication::focusWidget() == frame, qPrintable(u"Tab never reaches the crop; the focus on "_s + PressSweep::named(QApplication::focusWidget())));
+    const QString marked = m_shell->landingFault([frame] { return frame; });
+    QVERIFY2(marked.isEmpty(), qPrintable(marked));
+
+    const QPointF start = crop->offset();
+    QTest::keyClick(frame, Qt::Key_Right);
+    QVERIFY2(crop->offset().x() > start.x(), "the picture did not move to the right");
+    QTest::keyClick(frame, Qt::Key_Left);
+    QTest::keyClick(frame, Qt::Key_Left);
+    QVERIFY2(crop->offset().x() < start.x(), "the picture did not move to the left");
+    QCOMPARE(crop->offset().y(), start.y());
+    // As high as the circle, it has nowhere to go up or down until it is larger.
+    QTest::keyClick(frame, Qt::Key_Down);
+    QCOMPARE(crop->offset().y(), start.y());
+    QCOMPARE(crop->zoom(), 1.0);
+    QTest::keyClick(frame, Qt::Key_Plus);
+    QVERIFY2(crop->zoom() > 1.0, "+ did not zoom in");
+    QCOMPARE(crop->zoomSlider()->value(), int(std::lround(crop->zoom() * 100)));
+    QTest::keyClick(frame, Qt::Key_Down);
+    QVERIFY2(crop->offset().y() > start.y(), "the picture did not move down");
+    QTest::keyClick(frame, Qt::Key_Up);
+    QTest::keyClick(frame, Qt::Key_Up);
+    QVERIFY2(crop->offset().y() < start.y(), "the picture did not move up");
+    const qreal zoomed = crop->zoom();
+    QTest::keyClick(frame, Qt::Key_Minus);
+    QVERIFY2(crop->zoom() < zoomed, "- did not zoom out");
+    // The keys stayed with the crop.
+    QCOMPARE(QApplication::focusWidget(), frame);
 }
 
 KORVATH_TEST_MAIN(PageKeysTest)
