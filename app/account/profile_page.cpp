@@ -126,7 +126,9 @@ public:
         m_code->setMaxLength(8);
         setBody(m_code);
         addCancel();
-        addAction(new FilledButton(u"تأیید کد"_s), QDialog::Accepted);
+        KitButton *confirm = addAction(new FilledButton(u"تأیید کد"_s), QDialog::Accepted);
+        // Return in the field presses it.
+        connect(m_code, &AccountTextField::submitted, confirm, &QAbstractButton::click);
     }
     QString code() const { return accountDigits(m_code->text().trimmed()); }
     AccountTextField *codeField() const { return m_code; }
@@ -272,6 +274,8 @@ QWidget *ProfilePage::buildForm()
 
     m_save = new FilledButton(u"ذخیره مشخصات"_s);
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    // Return in the form's last field presses it.
+    connect(national, &AccountTextField::submitted, m_save, &QAbstractButton::click);
     form->addWidget(m_save);
     m_actionSlot = new QWidget;
     m_actionSlot->setLayout(new QVBoxLayout);

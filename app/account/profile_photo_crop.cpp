@@ -3,6 +3,7 @@
 #include "account/photo_decoding.h"
 
 #include "core/kit/busy_button_label.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
@@ -11,6 +12,8 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QKeyEvent>
+#include <QMarginsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,8 +30,17 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 
+namespace {
+
+// How far an arrow key moves the photo, and how much + and - zoom, as a step of the wheel does.
+constexpr qreal keyStep = 10;
+constexpr qreal zoomStep = 1.1;
+
+} // namespace
+
 // The round viewport: the photo under the current zoom and shift, clipped to the circle;
-// dragging moves it and the wheel zooms.
+// dragging or the arrow keys move it, the wheel or + and - zoom. It takes the keyboard's focus
+// and shows its ring round the circle.
 class CropViewport : public QWidget
 {
 public:
@@ -36,7 +48,19 @@ public:
     {
         setCursor(Qt::OpenHandCursor);
         setAccessibleName(u"کادر تصویر"_s);
+        setFocusPolicy(Qt::StrongFocus);
+        shapeRing();
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+    // The ring follows the circle, wherever the viewport's side puts it.
+    void shapeRing()
+    {
+        const qreal side = m_crop->viewport();
+        const qreal across = qMax<qreal>(0, (width() - side) / 2);
+        const qreal down = qMax<qreal>(0, (height() - side) / 2);
+        setFocusMarkShape(this, -1, QMarginsF(across, down, across, down));
+        update();
     }
 
 protected:
@@ -76,7 +100,45 @@ protected:
     void wheelEvent(QWheelEvent *event) override
     {
         const qreal steps = event->angleDelta().y() / 120.0;
-        m_crop->setZoom(m_crop->zoom() * std::pow(1.1, steps));
+        m_crop->setZoom(m_crop->zoom() * std::pow(zoomStep, steps));
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        // The photo goes the way of the arrow, as the hand drags it, whatever the writing's way.
+        switch (event->key()) {
+        case Qt::Key_Left:
+            m_crop->dragBy(QPointF(-keyStep, 0));
+            break;
+        case Qt::Key_Right:
+            m_crop->dragBy(QPointF(keyStep, 0));
+            break;
+        case Qt::Key_Up:
+            m_crop->dragBy(QPointF(0, -keyStep));
+            break;
+        case Qt::Key_Down:
+            m_crop->dragBy(QPointF(0, keyStep));
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            m_crop->setZoom(m_crop->zoom() * zoomStep);
+            break;
+        case Qt::Key_Minus:
+            m_crop->setZoom(m_crop->zoom() / zoomStep);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        shapeRing();
     }
 
 private:
@@ -169,7 +231,7 @@ void ProfilePhotoCrop::setAvailable(const QSizeF &available)
     m_viewport = viewportFor(available);
     clampOffset();
     if (m_view)
-        m_view->update();
+        m_view->shapeRing();
 }
 
 void ProfilePhotoCrop::resizeEvent(QResizeEvent *event)

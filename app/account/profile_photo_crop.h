@@ -12,14 +12,16 @@ class QSlider;
 
 namespace korvath {
 
+class CropViewport;
 class KitButton;
 class TextBlock;
 
-// "تنظیم تصویر پروفایل": a picked photo framed in a round viewport by dragging and zooming, cut
-// to a 256 × 256 PNG of the square that bounds the circle. The photo's size is read from its
-// header before anything is decoded: more than 16,000,000 pixels is refused, and a photo wider
-// than 1,600 pixels is decoded at that width. The page emits chosen() with the PNG and closes;
-// going back closes it with nothing.
+// "تنظیم تصویر پروفایل": a picked photo framed in a round viewport by dragging and zooming (the
+// arrow keys and + and - do the same once the viewport has the keyboard's focus), cut to a
+// 256 × 256 PNG of the square that bounds the circle. The photo's size is read from its header
+// before anything is decoded: more than 16,000,000 pixels is refused, and a photo wider than
+// 1,600 pixels is decoded at that width. The page emits chosen() with the PNG and closes; going
+// back closes it with nothing.
 class ProfilePhotoCrop : public QWidget
 {
     Q_OBJECT
@@ -86,7 +88,7 @@ private:
     bool m_busy = false;
     bool m_failed = false;
     QWidget *m_area = nullptr;
-    QWidget *m_view = nullptr;
+    CropViewport *m_view = nullptr;
     TextBlock *m_state = nullptr;
     QSlider *m_slider = nullptr;
     QWidget *m_sliderRow = nullptr;

@@ -101,6 +101,8 @@ RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWid
             m_repeat->setPasswordVisible(m_passwordVisible);
         });
     }
+    // Return in the last field completes, as the step's button does.
+    connect(m_repeat, &AccountTextField::submitted, this, [this] { complete(); });
     m_password->setValidator(passwordCheck);
     m_repeat->setValidator([this](const QString &text) {
         const QString check = passwordCheck(text);
@@ -334,6 +336,8 @@ QWidget *RegistrationPage::buildCodeStep()
     address->setObjectName(u"registration-address"_s);
     column->addWidget(address);
     m_code = new OtpCodeField(m_codeLength, [this](const QString &) { verify(); });
+    // Return checks the code as typed, as the button does.
+    connect(m_code->input(), &QLineEdit::returnPressed, this, [this] { verify(); });
     column->addWidget(m_code);
     auto *validity = new QHBoxLayout;
     validity->addWidget(new IconView(u"round/timer"_s, 18, [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));

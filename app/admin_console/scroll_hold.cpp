@@ -125,8 +125,9 @@ void ScrollHold::pin(QWidget *anchor, QWidget *answers, std::optional<int> press
     // The answer to the last press still stands by the button: the page is measured without it.
     const int anchorInList = anchor->mapTo(list, QPoint(0, 0)).y();
     m_fits = contentHeight() - (anchorInList - answerTop()) - answerBelowHeight() <= m_scroll->viewport()->height();
-    // Moved already by the answer's move: put back now.
-    if (*m_pinned != anchorTop())
+    // Moved already by the answer's move: put back now. An answer below that stands there
+    // already comes into view now: nothing may move the anchor again to bring it.
+    if (*m_pinned != anchorTop() || (m_answerBelow && m_answerBelow->isVisible()))
         hold();
 }
 

@@ -1,6 +1,8 @@
 #include "news/survey_form.h"
 
 #include "core/kit/accessibility.h"
+#include "core/kit/field_message.h"
+#include "core/kit/form_refusal.h"
 #include "core/kit/request_state.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
@@ -177,7 +179,8 @@ void SurveyForm::buildForm(QVBoxLayout *column)
         m_views.append(view);
     }
     for (QuestionView &view : m_views) {
-        inputs->addWidget(buildQuestion(view));
+        view.block = buildQuestion(view);
+        inputs->addWidget(view.block);
         inputs->addSpacing(28);
     }
     column->addWidget(m_inputs);
@@ -224,6 +227,7 @@ QWidget *SurveyForm::buildQuestion(QuestionView &view)
         view.answer->setText(m_answers.value(questionId));
         connect(view.answer, &FormTextField::textChanged, this, [this, questionId](const QString &text) {
             m_answers.insert(questionId, text);
+            recheck(questionId);
             m_edits->check();
         });
         column->addWidget(view.answer);
@@ -263,6 +267,8 @@ QWidget *SurveyForm::buildQuestion(QuestionView &view)
         }
     }
     column->addWidget(view.options);
+    view.problem = fieldMessageLine();
+    column->addWidget(view.problem);
     buildOptions(view);
     return block;
 }
@@ -343,6 +349,7 @@ void SurveyForm::toggle(qint64 questionId, qint64 optionId, bool selected)
         list.removeAll(optionId);
     }
     buildOptions(*view);
+    recheck(questionId);
     m_edits->check();
 }
 
@@ -354,7 +361,28 @@ void SurveyForm::moveUp(qint64 questionId, int index)
         return;
     list.move(index, index - 1);
     buildOptions(*view);
+    recheck(questionId);
     m_edits->check();
+}
+
+void SurveyForm::recheck(qint64 questionId)
+{
+    QuestionView *view = viewOf(questionId);
+    // Only what a refusal said is said again: a question not yet refused keeps quiet.
+    const bool said = view && (view->answer ? !view->answer->errorText().isEmpty() : view->problem && !view->problem->isHidden());
+    if (said)
+        showProblem(*view, problemWith(view->question));
+}
+
+void SurveyForm::showProblem(QuestionView &view, const QString &problem)
+{
+    // A text answer says it in its field, as every text field does; choices under their tiles.
+    if (view.answer) {
+        view.answer->setErrorText(problem);
+    } else if (view.problem) {
+        view.problem->setText(problem);
+        view.problem->setVisible(!problem.isEmpty());
+    }
 }
 
 SurveyForm::QuestionView *SurveyForm::viewOf(qint64 questionId)
@@ -379,6 +407,22 @@ QList<SelectionOption *> SurveyForm::optionTiles(qint64 questionId) const
 {
     const QuestionView *view = viewOf(questionId);
     return view ? view->tiles : QList<SelectionOption *>();
+}
+
+QWidget *SurveyForm::questionBlock(qint64 questionId) const
+{
+    const QuestionView *view = viewOf(questionId);
+    return view ? view->block : nullptr;
+}
+
+QString SurveyForm::problemShown(qint64 questionId) const
+{
+    const QuestionView *view = viewOf(questionId);
+    if (!view)
+        return QString();
+    if (view->answer)
+        return view->answer->errorText();
+    return view->problem && !view->problem->isHidden() ? view->problem->text() : QString();
 }
 
 FormTextField *SurveyForm::answerField(qint64 questionId) const
@@ -411,23 +455,28 @@ QStringList SurveyForm::rankingRows(qint64 questionId) const
 QString SurveyForm::validationMessage() const
 {
     for (const QJsonObject &question : m_questions) {
-        const qint64 id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
-        const QString text = jsonTextForm(question.value(u"questionText"_s));
-        const bool required = isTrue(question.value(u"isRequired"_s));
-        if (questionKindOf(question) == int(Kind::FreeText)) {
-            if (required && m_answers.value(id).trimmed().isEmpty())
-                return u"پاسخ «"_s + text + u"» را وارد کنید."_s;
-            continue;
-        }
-        const qsizetype count = m_selections.value(id).size();
-        const std::optional<qint64> givenMinimum = jsonWholeNumber(question.value(u"minSelect"_s));
-        const std::optional<qint64> maximum = jsonWholeNumber(question.value(u"maxSelect"_s));
-        const qint64 minimum = givenMinimum.value_or(required ? 1 : 0);
-        const bool fails = (required && count == 0) || (count > 0 && count < minimum) || (maximum && count > *maximum);
-        if (fails)
-            return u"تعداد گزینه‌های «"_s + text + u"» را بررسی کنید."_s;
+        if (const QString problem = problemWith(question); !problem.isEmpty())
+            return problem;
     }
     return QString();
+}
+
+QString SurveyForm::problemWith(const QJsonObject &question) const
+{
+    const qint64 id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
+    const QString text = jsonTextForm(question.value(u"questionText"_s));
+    const bool required = isTrue(question.value(u"isRequired"_s));
+    if (questionKindOf(question) == int(Kind::FreeText)) {
+        if (required && m_answers.value(id).trimmed().isEmpty())
+            return u"پاسخ «"_s + text + u"» را وارد کنید."_s;
+        return QString();
+    }
+    const qsizetype count = m_selections.value(id).size();
+    const std::optional<qint64> givenMinimum = jsonWholeNumber(question.value(u"minSelect"_s));
+    const std::optional<qint64> maximum = jsonWholeNumber(question.value(u"maxSelect"_s));
+    const qint64 minimum = givenMinimum.value_or(required ? 1 : 0);
+    const bool fails = (required && count == 0) || (count > 0 && count < minimum) || (maximum && count > *maximum);
+    return fails ? u"تعداد گزینه‌های «"_s + text + u"» را بررسی کنید."_s : QString();
 }
 
 // The answer's body, members in the order the server expects.
@@ -502,10 +551,22 @@ QCoro::Task<> SurveyForm::send()
 {
     if (m_sending || m_sent || m_gate != Gate::Open || !m_client)
         co_return;
-    const QString problem = validationMessage();
-    if (!problem.isEmpty()) {
+    // Refused at the first question in error, which says so under itself as the message does
+    // above the button.
+    FormRefusal refusal;
+    QString problem;
+    for (QuestionView &view : m_views) {
+        const QString found = problemWith(view.question);
+        const bool first = !found.isEmpty() && refusal.passed();
+        showProblem(view, first ? found : QString());
+        if (first)
+            problem = found;
+        refusal.check(view.block, found.isEmpty(), m_messageBox);
+    }
+    if (!refusal.passed()) {
         m_message = problem;
         refresh();
+        refusal.refuse();
         co_return;
     }
     QPointer<SurveyForm> self(this);

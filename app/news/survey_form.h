@@ -59,6 +59,11 @@ public:
 
     // The tiles of a choice question, in option order.
     QList<SelectionOption *> optionTiles(qint64 questionId) const;
+    // The block of one question: its heading and its inputs.
+    QWidget *questionBlock(qint64 questionId) const;
+    // What a refused question says under its inputs (a text answer in its field); empty when
+    // it says nothing.
+    QString problemShown(qint64 questionId) const;
     // The text field of a free-text question.
     FormTextField *answerField(qint64 questionId) const;
     // The note field shown under a selected option that allows one, else null.
@@ -85,6 +90,7 @@ private:
         QJsonObject question;
         qint64 id = 0;
         int kind = 2;
+        QWidget *block = nullptr;
         QWidget *options = nullptr;      // the tiles, notes and ranking, rebuilt on changes
         QVBoxLayout *optionsLayout = nullptr;
         QList<SelectionOption *> tiles;
@@ -93,9 +99,17 @@ private:
         QList<QAbstractButton *> rankButtons;
         QStringList rankRows;
         FormTextField *answer = nullptr;
+        // What a refusal found wrong with a choice, under its tiles (a text answer says it in
+        // its field).
+        TextBlock *problem = nullptr;
     };
 
     Gate currentGate() const;
+    // What is wrong with the answer to one question, or empty text.
+    QString problemWith(const QJsonObject &question) const;
+    // Says again what is wrong with a refused question once its answer changes.
+    void recheck(qint64 questionId);
+    void showProblem(QuestionView &view, const QString &problem);
     void rebuild();
     void buildForm(QVBoxLayout *column);
     QWidget *buildQuestion(QuestionView &view);

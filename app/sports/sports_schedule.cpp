@@ -1,6 +1,7 @@
 #include "sports/sports_schedule.h"
 
 #include "core/kit/data_section.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/segmented_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvath {
 
@@ -214,6 +216,8 @@ QWidget *ClubSchedulePanel::build(const QJsonValue &reply)
         auto *message = scheduleLine(*m_message, 12, [](const Theme &t) { return t.colors.onSurface; });
         message->setObjectName(u"schedule-message"_s);
         column->addWidget(message);
+        if (std::exchange(m_messageNew, false))
+            bringAnswerIntoView(message);
     }
     return view;
 }
@@ -261,6 +265,7 @@ QCoro::Task<> ClubSchedulePanel::calendar()
     if (!self)
         co_return;
     m_message = outcome;
+    m_messageNew = true;
     m_saving = false;
     refresh();
 }

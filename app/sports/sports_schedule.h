@@ -67,6 +67,8 @@ private:
     LoadGeneration m_loads;
     bool m_saving = false;
     std::optional<QString> m_message;
+    // The message answers a save just ended: it comes into view once shown.
+    bool m_messageNew = false;
     std::optional<QJsonValue> m_reply;
     QVBoxLayout *m_column;
     DataSection *m_section = nullptr;

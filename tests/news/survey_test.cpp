@@ -384,10 +384,24 @@ private Q_SLOTS:
             question(1, 2, abc, {{u"isRequired"_s, true}, {u"questionText"_s, u"اول"_s}}),
             question(2, 4, {}, {{u"isRequired"_s, true}, {u"questionText"_s, u"دوم"_s}})}));
         form->submitButton()->click();
-        QCOMPARE(form->message(), u"تعداد گزینه‌های «اول» را بررسی کنید."_s);
+        const QString first = u"تعداد گزینه‌های «اول» را بررسی کنید."_s;
+        QCOMPARE(form->message(), first);
+        // The question refused says so under itself; the next one in error waits its turn.
+        QCOMPARE(form->problemShown(1), first);
+        QCOMPARE(form->problemShown(2), QString());
+        // Mended, it says nothing more.
         tap(form, 1, 0);
+        QCOMPARE(form->problemShown(1), QString());
         form->submitButton()->click();
-        QCOMPARE(form->message(), u"پاسخ «دوم» را وارد کنید."_s);
+        const QString second = u"پاسخ «دوم» را وارد کنید."_s;
+        QCOMPARE(form->message(), second);
+        QCOMPARE(form->problemShown(2), second);
+        QCOMPARE(form->problemShown(1), QString());
+        // Taken back, the first answer is not refused again until the next press.
+        tap(form, 1, 0);
+        QCOMPARE(form->problemShown(1), QString());
+        form->answerField(2)->setText(u"خوب"_s);
+        QCOMPARE(form->problemShown(2), QString());
     }
 
     void anonymousAnswersCarryTheRunsToken()

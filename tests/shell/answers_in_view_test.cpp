@@ -18,6 +18,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/length_limit.h"
 #include "core/kit/otp_code_field.h"
+#include "core/kit/selection_option.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/snack_bar_host.h"
@@ -29,6 +30,8 @@
 #include "news/article_page.h"
 #include "news/contact_page.h"
 #include "news/native_contact_form.h"
+#include "news/survey_form.h"
+#include "news/survey_page.h"
 #include "shell/area_hooks.h"
 #include "shell/portal_app.h"
 #include "channel_sync/sync_screen.h"
@@ -424,6 +427,8 @@ void AnswersInViewTest::refusedFormShowsItsFirstFieldInError_data()
     QTest::newRow("profile, the name emptied") << u"profile"_s;
     QTest::newRow("contact form, sent empty") << u"contact form"_s;
     QTest::newRow("registration, no password") << u"registration"_s;
+    // Its first question, required, lies far above the button at its foot.
+    QTest::newRow("survey, its first question unanswered") << u"survey"_s;
     // A new record sent empty from its save at the foot: its first field stands cut at the top
     // of the view.
     QTest::newRow("console, a new calling code sent empty") << u"console: /panel/base-info/country-calling-codes"_s;
@@ -436,12 +441,12 @@ void AnswersInViewTest::refusedFormShowsItsFirstFieldInError_data()
 void AnswersInViewTest::refusedFormShowsItsFirstFieldInError()
 {
     QFETCH(QString, form);
-    const bool console = form.startsWith(u"console: "_s);
-    if (console) {
+    const bool standIn = form.startsWith(u"console: "_s) || form == u"survey"_s;
+    if (standIn) {
         m_standIn.emplace(*m_fixture);
         m_fixture->signIn({1000});
     }
-    PortalApp *app = console ? startedPortalApp(*m_fixture, m_window) : startApp(form == u"profile"_s);
+    PortalApp *app = standIn ? startedPortalApp(*m_fixture, m_window) : startApp(form == u"profile"_s);
     PortalShell *shell = app->shell();
     PageNavigator *content = shell->contentNavigator();
 
@@ -475,6 +480,18 @@ void AnswersInViewTest::refusedFormShowsItsFirstFieldInError()
         field = password;
         input = password->lineEdit();
         message = [password] { return password->errorText(); };
+    } else if (form == u"survey"_s) {
+        // The stand-in's summer survey: four questions, the first a required single choice.
+        auto *page = new SurveyPage(m_fixture->client.get(), QJsonObject{{u"id"_s, 31}, {u"title"_s, u"بهترین خرید تابستانی تیم"_s}});
+        content->push(page, u"survey/31"_s);
+        KORVATH_TRY_VERIFY(page->form() && page->form()->submitButton() && page->form()->submitButton()->isVisible());
+        QVERIFY(waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}));
+        SurveyForm *survey = page->form();
+        QVERIFY(!survey->optionTiles(311).isEmpty());
+        pressed = survey->submitButton();
+        field = survey->questionBlock(311);
+        input = survey->optionTiles(311).constFirst();
+        message = [survey] { return survey->message(); };
     } else if (form == u"console: logging tools"_s) {
         auto *page = openConsolePage(content, new SecurityLoggingTools(m_fixture->client.get()));
         QVERIFY(page);

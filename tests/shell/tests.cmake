@@ -42,3 +42,6 @@ korvath_add_test(shell/first_place_on_a_page_test PARTS
   console_pages "aConsolePageStartsAtItsFirstControl"
   drawer_entries "aDrawerEntryStartsAtItsPagesFirstControl")
 korvath_add_test(shell/what_a_press_opens_test)
+korvath_add_test(shell/answers_by_the_press_test)
+korvath_add_test(shell/page_keys_test)
+korvath_add_test(shell/return_presses_test)

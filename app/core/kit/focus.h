@@ -15,6 +15,8 @@
 //   pressed stays in view while the press grows or moves things around it.
 // - KeyboardPlace: a click on what takes no focus keeps the place there for the next Tab.
 // - PageNavigator: Escape and the back keys leave the top page; Tab goes in reading order.
+// - PageKeys: Page Up, Page Down, the arrows, Home and End that no control takes move the page,
+//   as the wheel does.
 //
 // A page tells the keeper what only it knows (FocusHints on the part concerned):
 // - a part loads what it shows: awaitContent before the load, settle after (with the counterpart
@@ -58,4 +60,5 @@
 #include "core/kit/focus_return.h"
 #include "core/kit/form_refusal.h"
 #include "core/kit/keyboard_place.h"
+#include "core/kit/page_keys.h"
 #include "core/kit/pending_layouts.h"

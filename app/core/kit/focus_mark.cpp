@@ -5,6 +5,7 @@
 #include "core/kit/focus_keeper.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/keyboard_place.h"
+#include "core/kit/page_keys.h"
 #include "core/kit/theme.h"
 
 #include <QAbstractButton>
@@ -160,6 +161,7 @@ void FocusMarks::install()
     KeyboardPlace::install();
     // The keyboard's place is kept in every window the marks show in.
     FocusKeeper::install();
+    PageKeys::install();
     installedMarks = new FocusMarks(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(installedMarks);
 }

@@ -32,8 +32,9 @@ class FocusMarks : public QObject
     Q_OBJECT
 
 public:
-    // Watches the application's input and focus from now on, and keeps the keyboard's place
-    // after a click that takes no focus (KeyboardPlace); once is enough, more does nothing.
+    // Watches the application's input and focus from now on, keeps the keyboard's place after a
+    // click that takes no focus (KeyboardPlace) and lets the keys that move a page move it
+    // (PageKeys); once is enough, more does nothing.
     static void install();
     // The control that shows the ring now, or null. While the ring looks at what lies under it,
     // its control paints as marked already.

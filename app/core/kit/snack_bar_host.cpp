@@ -55,9 +55,16 @@ SnackBarHost::SnackBarHost(QWidget *host)
     if (host)
         host->installEventFilter(this);
     // The focus moved (a form gives it back once its work is done): the bar leaves it uncovered.
-    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
-        if (m_showing)
+    // A focus handed to a holder of the control that had it, or to nothing (the window left),
+    // waits: the control stays the reader's.
+    m_reader = QApplication::focusWidget();
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && !(m_reader && now->isAncestorOf(m_reader)))
+            m_reader = now;
+        if (m_showing) {
+            watchReader();
             place();
+        }
     });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
@@ -116,6 +123,7 @@ void SnackBarHost::showMessage(const QString &message, const QString &actionLabe
     m_action->setVisible(!actionLabel.isEmpty());
     setAccessibleName(message);
     m_showing = true;
+    watchReader();
     place();
     show();
     raise();
@@ -141,8 +149,36 @@ void SnackBarHost::dismiss()
         return;
     m_showing = false;
     m_handler = nullptr;
+    watchReader();
     hide();
     Q_EMIT dismissed();
+}
+
+QWidget *SnackBarHost::readerControl() const
+{
+    QWidget *focused = QApplication::focusWidget();
+    // Waiting on a holder of the control, or on nothing: still the control's.
+    if (m_reader && (!focused || focused->isAncestorOf(m_reader)))
+        return m_reader;
+    return focused;
+}
+
+void SnackBarHost::watchReader()
+{
+    for (const QPointer<QWidget> &each : std::as_const(m_watched)) {
+        if (each)
+            each->removeEventFilter(this);
+    }
+    m_watched.clear();
+    QWidget *control = m_showing ? readerControl() : nullptr;
+    if (!control || !m_host || !m_host->isAncestorOf(control))
+        return;
+    // Whatever moves the control within the host moves one of these (a list scrolled, a page
+    // laid out anew).
+    for (QWidget *step = control; step && step != m_host; step = step->parentWidget()) {
+        step->installEventFilter(this);
+        m_watched.append(step);
+    }
 }
 
 void SnackBarHost::place()
@@ -154,7 +190,7 @@ void SnackBarHost::place()
     QRect at((m_host->width() - width) / 2, m_host->height() - m_bottomMargin - height, width, height);
     // The control the reader is at stays uncovered: the bar stands above it, or below it where
     // there is no room above.
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = readerControl();
     if (focused && focused != this && !isAncestorOf(focused) && focused->isVisible() && focused->window() == window()
         && m_host->isAncestorOf(focused)) {
         const QRect control(focused->mapTo(m_host, QPoint(0, 0)), focused->size());
@@ -170,6 +206,8 @@ void SnackBarHost::place()
 
 bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != m_host && m_showing && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        place();
     if (watched == m_host && m_showing) {
         if (event->type() == QEvent::Resize) {
             place();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -14,8 +15,8 @@ class TextBlock;
 class TextButton;
 
 // Shows one short message at a time at the bottom of the widget it is placed on (above the
-// control that has the focus where it would cover it, else below it), for 4 s on the
-// application clock, held while the reader is at it (the focus on its action, the pointer
+// control the reader is at where it would cover it, else below it, wherever that control moves
+// while it shows), for 4 s on the application clock, held while the reader is at it (the focus on its action, the pointer
 // over it) and 4 s again once let go; a new message replaces the one shown. A focus its going
 // takes returns where it was. The message is plain text and screen readers are alerted to it.
 // A host on a window over another (a dialog) hands a message it still shows to the window below
@@ -59,10 +60,17 @@ protected:
 
 private:
     void place();
+    // The control the reader is at: the one with the focus, or the one whose focus waits on a
+    // holder of it (a page holds it while the control is disabled for its work).
+    QWidget *readerControl() const;
+    // Watches what moves that control within the host, while a message shows.
+    void watchReader();
 
     QPointer<QWidget> m_host;
-    // Follows the focus while a message shows; ends before the bar does, whose going moves it.
+    // Follows the focus; ends before the bar does, whose going moves it.
     QMetaObject::Connection m_focusWatch;
+    QPointer<QWidget> m_reader;
+    QList<QPointer<QWidget>> m_watched;
     TextBlock *m_text;
     TextButton *m_action;
     std::function<void()> m_handler;

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void placedAtBottomAndFound();
     void leavesTheFocusedControlUncovered_data();
     void leavesTheFocusedControlUncovered();
+    void keepsClearOfTheControlAsItMovesOrWaits_data();
+    void keepsClearOfTheControlAsItMovesOrWaits();
 };
 
 void SnackBarHostTest::showsForFourSeconds()
@@ -187,6 +189,59 @@ void SnackBarHostTest::leavesTheFocusedControlUncovered()
     QVERIFY(f.bar->geometry().top() >= 0);
     // The focus gone elsewhere, the bar is back at its place at the foot.
     high->setFocus();
+    QCOMPARE(f.bar->geometry().bottom(), f.window.height() - 16 - 1);
+}
+
+void SnackBarHostTest::keepsClearOfTheControlAsItMovesOrWaits_data()
+{
+    QTest::addColumn<QString>("change");
+    // The control comes down to the window's foot after the message shows (its page laid out
+    // anew, scrolled).
+    QTest::newRow("moved under it") << QStringLiteral("moved");
+    // The control is disabled while its work runs and the focus waits on the page that holds
+    // it, from before the message shows until the control takes it back.
+    QTest::newRow("its focus waiting on its page") << QStringLiteral("parked");
+}
+
+void SnackBarHostTest::keepsClearOfTheControlAsItMovesOrWaits()
+{
+    QFETCH(QString, change);
+    Fixture f;
+    // A page over the whole window that holds the focus while its control is disabled.
+    auto *page = new QWidget(&f.window);
+    page->setGeometry(f.window.rect());
+    page->setFocusPolicy(Qt::StrongFocus);
+    auto *save = new TextButton(QStringLiteral("ذخیره"), page);
+    save->setGeometry(20, change == QStringLiteral("moved") ? 100 : 340, 460, 40);
+    page->show();
+    f.bar->raise();
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    save->setFocus();
+    QVERIFY(save->hasFocus());
+    const auto clear = [&] { return !f.bar->geometry().intersects(save->geometry()) && f.bar->geometry().top() >= 0; };
+    if (change == QStringLiteral("moved")) {
+        f.bar->showMessage(QStringLiteral("ذخیره شد."));
+        QVERIFY(clear());
+        save->move(20, 340);
+        QVERIFY2(clear(), "the bar covers the control that moved under it");
+    } else {
+        page->setFocus();
+        save->setEnabled(false);
+        f.bar->showMessage(QStringLiteral("ذخیره شد."));
+        QVERIFY2(clear(), "the bar covers the control whose focus waits");
+        // Not over the top of the page either: by the control.
+        QVERIFY(f.bar->geometry().bottom() < save->geometry().top());
+        QVERIFY(f.bar->geometry().top() > f.window.height() / 2);
+        save->setEnabled(true);
+        save->setFocus();
+        QVERIFY(clear());
+    }
+    // The reader gone elsewhere on the page, the bar is back at the foot.
+    auto *other = new TextButton(QStringLiteral("دیگر"), page);
+    other->setGeometry(20, 20, 200, 40);
+    other->show();
+    other->setFocus();
     QCOMPARE(f.bar->geometry().bottom(), f.window.height() - 16 - 1);
 }
 
