@@ -33,6 +33,7 @@ FAIL!  : EscapeGuardTest::rowThrows\\(throws\\) thrown past the test function: i
 .*Totals: 5 passed, 4 failed, 0 skipped")
 
 korvath_add_test(support/place_checks_test)
+korvath_add_test(support/focus_landing_test)
 
 # With the undefined-behaviour checks, a member call on a widget whose destructor has begun ends
 # the program at once, with the report naming it and the calls that led there.
