@@ -2,8 +2,12 @@
 // scroll area's view or under what floats over it, a field's message that appeared and not a red
 // badge of a card, a pushed page with no way back, an answer said again where the reader is; a
 // page opened starting at its first field or control, a page closed giving the place back to
-// its opener, the app bar taking it only where nothing else of the page is left.
+// its opener, the app bar taking it only where nothing else of the page is left. Over small
+// fixtures, the sweep opens a date list and takes it by Enter, answers a question by Escape, by
+// its cancel button and by accepting it, and closes a dialog by Escape or its close button:
+// each shown to catch its fault and to pass the right landing.
 #include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
@@ -11,10 +15,13 @@
 #include "core/kit/theme.h"
 
 #include "place_checks.h"
+#include "press_sweep.h"
 #include "test_main.h"
 #include "wait_until.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +55,12 @@ private Q_SLOTS:
     void aPageClosed_data();
     void aPageClosed();
     void nothingLeftButTheAppBar();
+    void aDateListTakenByEnter_data();
+    void aDateListTakenByEnter();
+    void aQuestionAnsweredThreeWays_data();
+    void aQuestionAnsweredThreeWays();
+    void aDialogClosedAsAUserDoes_data();
+    void aDialogClosedAsAUserDoes();
 };
 
 void PlaceChecksTest::whereHidden_data()
@@ -387,6 +400,247 @@ void PlaceChecksTest::nothingLeftButTheAppBar()
     const QList<PlaceFault> faults = observer.observe(u"place"_s, scope, before, u"Enter: "_s, effects);
     QCOMPARE(faults.size(), 1);
     QCOMPARE(faults.first().kind, u"focus lost"_s);
+}
+
+namespace {
+
+// What the sweep waits for on a fixture: the loop's turn, and what it left for deletion.
+bool settled()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+// A place of one window, shown and active, that the sweep opens as it stands.
+SweepPlace placeOf(QWidget *window)
+{
+    SweepPlace place;
+    place.name = u"fixture"_s;
+    place.open = [window]() -> QList<QWidget *> {
+        window->show();
+        window->activateWindow();
+        waitUntil([window] { return QApplication::activeWindow() == window; });
+        return {window};
+    };
+    return place;
+}
+
+} // namespace
+
+void PlaceChecksTest::aDateListTakenByEnter_data()
+{
+    // A date sheet's month list opens with the focus on its ticked month, or on its first row.
+    QTest::addColumn<bool>("onTicked");
+    QTest::newRow("on the ticked month") << true;
+    QTest::newRow("on the first row") << false;
+}
+
+void PlaceChecksTest::aDateListTakenByEnter()
+{
+    QFETCH(bool, onTicked);
+
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *field = new TonalButton(u"تاریخ"_s);
+    column->addWidget(field);
+    window.resize(360, 400);
+    QPointer<QDialog> sheet;
+    QObject::connect(field, &QAbstractButton::clicked, &window, [&] {
+        sheet = new QDialog(&window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setObjectName(u"solar-date-sheet"_s);
+        auto *sheetColumn = new QVBoxLayout(sheet);
+        auto *month = new TonalButton(u"ماه"_s);
+        month->setObjectName(u"solar-date-month"_s);
+        month->setAccessibleName(u"ماه: آذر"_s);
+        sheetColumn->addWidget(month);
+        QObject::connect(month, &QAbstractButton::clicked, sheet, [month, onTicked] {
+            auto *list = new QDialog(month->window());
+            list->setAttribute(Qt::WA_DeleteOnClose);
+            list->setObjectName(u"solar-part-picker"_s);
+            auto *rows = new QVBoxLayout(list);
+            QAbstractButton *ticked = nullptr;
+            for (const QString &name : {u"فروردین"_s, u"اردیبهشت"_s, u"آذر"_s, u"دی"_s}) {
+                auto *row = new TextButton(name);
+                rows->addWidget(row);
+                if (name == u"آذر"_s)
+                    ticked = row;
+                QObject::connect(row, &QAbstractButton::clicked, list, [list, month, name] {
+                    month->setAccessibleName(u"ماه: "_s + name);
+                    list->accept();
+                });
+            }
+            list->show();
+            list->activateWindow();
+            waitUntil([list] { return QApplication::activeWindow() == list; });
+            (onTicked ? ticked : rows->itemAt(0)->widget())->setFocus(Qt::OtherFocusReason);
+        });
+        sheet->show();
+    });
+
+    PressSweep sweep(settled, [] { return qsizetype(0); }, 0);
+    sweep.sweep(placeOf(&window));
+    QStringList dateFaults;
+    for (const QString &fault : sweep.faults()) {
+        if (fault.contains(u"date list"_s))
+            dateFaults << fault;
+    }
+    QCOMPARE(sweep.checks().value(u"fixture"_s).dateLists, 1);
+    if (onTicked) {
+        QVERIFY2(dateFaults.isEmpty(), qPrintable(dateFaults.join(u'\n')));
+    } else {
+        QCOMPARE(dateFaults.size(), 1);
+        QVERIFY2(dateFaults.first().contains(u"ماه: فروردین"_s), qPrintable(dateFaults.first()));
+    }
+}
+
+void PlaceChecksTest::aQuestionAnsweredThreeWays_data()
+{
+    // Rows whose button asks before it deletes its row, over a pager; the place given back after
+    // the answer is the pressed button (the next row's after a delete, the one before after the
+    // last), or the pager's.
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the place kept") << true;
+    QTest::newRow("the pager given the place") << false;
+}
+
+void PlaceChecksTest::aQuestionAnsweredThreeWays()
+{
+    QFETCH(bool, kept);
+
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *rowsBox = new QWidget;
+    auto *rowsColumn = new QVBoxLayout(rowsBox);
+    column->addWidget(rowsBox);
+    auto *next = new TonalButton(u"بعدی"_s);
+    column->addWidget(next);
+    window.resize(360, 500);
+    QList<QPointer<QAbstractButton>> rows;
+    const auto build = [&] {
+        for (const QPointer<QAbstractButton> &row : std::as_const(rows))
+            delete row.data();
+        rows.clear();
+        for (int row = 0; row < 4; ++row) {
+            auto *remove = new TonalButton(u"حذف"_s);
+            rowsColumn->addWidget(remove);
+            rows << remove;
+            QObject::connect(remove, &QAbstractButton::clicked, &window, [&window, &rows, next, remove, kept] {
+                auto *question = new KitDialog(u"حذف ردیف"_s, &window);
+                question->setAttribute(Qt::WA_DeleteOnClose);
+                question->addCancel();
+                question->addAction(new FilledButton(u"حذف ردیف"_s), QDialog::Accepted);
+                QObject::connect(question, &QDialog::finished, &window, [&window, &rows, next, remove, kept](int result) {
+                    QPointer<QAbstractButton> landing = remove;
+                    if (result == QDialog::Accepted) {
+                        const qsizetype at = rows.indexOf(remove);
+                        rows.removeAt(at);
+                        delete remove;
+                        landing = rows.value(std::min(at, rows.size() - 1));
+                    }
+                    window.activateWindow();
+                    (kept ? landing.data() : next)->setFocus(Qt::OtherFocusReason);
+                });
+                question->show();
+            });
+        }
+    };
+    SweepPlace place = placeOf(&window);
+    // Opened anew, the rows come back as a list read again does.
+    place.open = [&window, build]() -> QList<QWidget *> {
+        build();
+        window.show();
+        window.activateWindow();
+        waitUntil([&window] { return QApplication::activeWindow() == &window; });
+        return {&window};
+    };
+
+    PressSweep sweep(settled, [] { return qsizetype(0); }, 0);
+    sweep.sweep(place);
+    const PlaceChecks checks = sweep.checks().value(u"fixture"_s);
+    // The first row's question and the last's, each three ways.
+    QCOMPARE(checks.questions, 2);
+    QCOMPARE(checks.lastRows, 1);
+    if (kept) {
+        QVERIFY2(sweep.faults().isEmpty(), qPrintable(sweep.faults().join(u'\n')));
+        return;
+    }
+    for (const QString &way : {u"dismissed by Escape"_s, u"cancelled by"_s, u"its question answered"_s}) {
+        QVERIFY2(std::any_of(sweep.faults().cbegin(), sweep.faults().cend(),
+                             [&way](const QString &fault) {
+                                 return fault.contains(way) && fault.contains(u"focus on TonalButton \"\" بعدی"_s);
+                             }),
+                 qPrintable(way + u"\n"_s + sweep.faults().join(u'\n')));
+    }
+}
+
+namespace {
+
+// A dialog that keeps Escape to itself.
+class DeafDialog : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { event->accept(); }
+};
+
+} // namespace
+
+void PlaceChecksTest::aDialogClosedAsAUserDoes_data()
+{
+    // The dialog a button opens: one Escape closes, one Escape leaves open that says "بستن" on
+    // a button, and one no user's way closes.
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("by Escape") << u"plain"_s << true;
+    QTest::newRow("by its close button") << u"with a close button"_s << true;
+    QTest::newRow("no way") << u"deaf"_s << false;
+}
+
+void PlaceChecksTest::aDialogClosedAsAUserDoes()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, closes);
+
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *opener = new TonalButton(u"جزئیات"_s);
+    column->addWidget(opener);
+    window.resize(360, 300);
+    int closedByItsButton = 0;
+    QObject::connect(opener, &QAbstractButton::clicked, &window, [&] {
+        QDialog *shown = dialog == u"plain"_s ? new QDialog(&window) : new DeafDialog(&window);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        auto *dialogColumn = new QVBoxLayout(shown);
+        dialogColumn->addWidget(new TextButton(u"کپی"_s));
+        if (dialog == u"with a close button"_s) {
+            auto *close = new TextButton(u"بستن"_s);
+            dialogColumn->addWidget(close);
+            QObject::connect(close, &QAbstractButton::clicked, shown, [shown, &closedByItsButton] {
+                ++closedByItsButton;
+                shown->reject();
+            });
+        }
+        shown->show();
+    });
+
+    PressSweep sweep(settled, [] { return qsizetype(0); }, 0);
+    sweep.sweep(placeOf(&window));
+    QStringList closing;
+    for (const QString &fault : sweep.faults()) {
+        if (fault.contains(u"closing what it opened"_s))
+            closing << fault;
+    }
+    QCOMPARE(closing.isEmpty(), closes);
+    if (!closes)
+        QVERIFY2(closing.first().contains(u"neither Escape nor its close button closed it"_s), qPrintable(closing.first()));
+    // Each press opened it once; the button closed it each time Escape could not.
+    QCOMPARE(closedByItsButton, dialog == u"with a close button"_s ? 2 : 0);
 }
 
 KORVATH_TEST_MAIN(PlaceChecksTest)
