@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace korvath::test {
@@ -166,16 +167,37 @@ void PressSweep::fillBefore(const QList<Stop> &stops, const QString &signature)
     }
 }
 
-QAbstractButton *PressSweep::acceptOf(QWidget *window) const
+std::pair<QAbstractButton *, QAbstractButton *> PressSweep::answersOf(QWidget *window) const
 {
     auto *dialog = qobject_cast<KitDialog *>(window);
-    if (!dialog || !dialog->isVisible() || dialog->actions().size() != 2)
-        return nullptr;
+    if (!dialog || !dialog->isVisible())
+        return {};
+    // Its two answers: its actions, else two buttons in its body, one of them the cancel.
+    QList<QAbstractButton *> answers;
+    for (KitButton *action : dialog->actions())
+        answers << action;
+    if (answers.isEmpty()) {
+        for (QWidget *stop : tabStops({dialog})) {
+            if (auto *button = qobject_cast<QAbstractButton *>(stop))
+                answers << button;
+        }
+        if (answers.size() == 2 && labelOf(answers.first()) != KitDialog::cancelLabel())
+            std::swap(answers[0], answers[1]);
+        if (answers.size() == 2 && labelOf(answers.first()) != KitDialog::cancelLabel())
+            return {};
+    }
+    if (answers.size() != 2)
+        return {};
     for (QWidget *stop : tabStops({dialog})) {
         if (keysOfItsOwn(stop) && entryFor(stop).isEmpty())
-            return nullptr;
+            return {};
     }
-    return dialog->actions().last();
+    return {answers.first(), answers.last()};
+}
+
+QAbstractButton *PressSweep::acceptOf(QWidget *window) const
+{
+    return answersOf(window).second;
 }
 
 PressSweep::Scope PressSweep::open(const SweepPlace &place)
@@ -462,9 +484,13 @@ void PressSweep::answer(const SweepPlace &place, Scope &scope, QList<Stop> &stop
         const PressedPlace taken = pressedPlace(scope, control);
         const Effects asking = press(control, way, nullptr, entry);
         KitDialog *dialog = nullptr;
+        QAbstractButton *cancel = nullptr;
         QAbstractButton *accept = nullptr;
         for (const QPointer<QWidget> &opened : asking.opened) {
-            if (opened && (accept = acceptOf(opened))) {
+            if (!opened)
+                continue;
+            std::tie(cancel, accept) = answersOf(opened);
+            if (accept) {
                 dialog = qobject_cast<KitDialog *>(opened.data());
                 break;
             }
@@ -480,11 +506,11 @@ void PressSweep::answer(const SweepPlace &place, Scope &scope, QList<Stop> &stop
         if (how == Answer::Escape) {
             // Escape reaches the dialog through whatever holds its keyboard.
             QWidget *holder = dialog->focusWidget();
-            answered = press(holder && holder->isVisible() ? holder : dialog->actions().first(), Way::Escape, context);
+            answered = press(holder && holder->isVisible() ? holder : cancel, Way::Escape, context);
             said = wayName(way) + u", its question dismissed by Escape: "_s;
         } else if (how == Answer::Cancel) {
-            said = wayName(way) + u", its question cancelled by \"%1\": "_s.arg(labelOf(dialog->actions().first()));
-            answered = press(dialog->actions().first(), Way::Enter, context);
+            said = wayName(way) + u", its question cancelled by \"%1\": "_s.arg(labelOf(cancel));
+            answered = press(cancel, Way::Enter, context);
         } else {
             for (QWidget *input : tabStops({dialog})) {
                 if (keysOfItsOwn(input) && m_hand.focus(input))

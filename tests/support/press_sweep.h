@@ -191,8 +191,10 @@ private:
     void followPart(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed, const Scope &scope);
     // Brings the scene back as it stood before a press, and says what no user's way closed.
     void restore(const SweepPlace &place, const QString &control, const Scene &before);
-    // The button that accepts a dialog the sweep can answer: a kit dialog with a cancel and one
-    // other action, each of whose inputs has an entry; else null.
+    // The cancel and the accepting button of a dialog the sweep can answer: a kit dialog with a
+    // cancel and one other action (or, with no actions, those two buttons in its body), each of
+    // whose inputs has an entry; else nulls.
+    std::pair<QAbstractButton *, QAbstractButton *> answersOf(QWidget *window) const;
     QAbstractButton *acceptOf(QWidget *window) const;
     bool asksQuestion(const Effects &effects) const;
     // Answers the question a press of the stop asks by Escape, by its cancel button and by
