@@ -132,11 +132,13 @@ private Q_SLOTS:
     void consoleThird() { sweepRow(); }
     void consoleFourth_data() { addRoutes(3); }
     void consoleFourth() { sweepRow(); }
+    void consoleFifth_data() { addRoutes(4); }
+    void consoleFifth() { sweepRow(); }
     void dialogs_data();
     void dialogs() { sweepRow(); }
 
 private:
-    static constexpr int consoleParts = 4;
+    static constexpr int consoleParts = 5;
     static void addColumns();
     static void addRoutes(int part);
     void sweepRow();
