@@ -204,7 +204,14 @@ void PressHand::type(QWidget *input, const QString &text)
 {
     QTest::keySequence(input, QKeySequence::SelectAll);
     QTest::keyClick(input, Qt::Key_Backspace);
-    QTest::keyClicks(input, text);
+    // A letter of the inputs' own script is a key of its own: QTest spells only ASCII keys.
+    const QPointer<QWidget> guard(input);
+    for (qsizetype at = 0; at < text.size() && guard; ++at) {
+        if (text.at(at).unicode() < 0x80)
+            QTest::keyClick(input, text.at(at).toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(text.at(at)), Qt::NoModifier);
+    }
 }
 
 // What the hand listens to around one press: the press's own signals, what it announces, and
@@ -254,7 +261,7 @@ struct PressHand::Listening
     Listening &operator=(const Listening &) = delete;
 };
 
-PressEffects PressHand::press(QWidget *stop, Way way, QObject *context, const QString &typed)
+PressEffects PressHand::press(QWidget *stop, Way way, QObject *context, const QString &typed, GiveBack giveBack)
 {
     PressEffects effects;
     const Scene before = scene();
@@ -270,16 +277,25 @@ PressEffects PressHand::press(QWidget *stop, Way way, QObject *context, const QS
         return effects;
     }
     // A dialog the press closes gives the keyboard back to the window under it, as the desktop
-    // makes it active again: once what the press ran at once has run.
+    // makes it active again: once what the press ran at once has run, or (a slower desktop, a
+    // quicker reply) once all it started has ended.
     const QPointer<QWidget> window = stop->window();
     const QPointer<QWidget> under = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const auto giveBackNow = [&] {
+        if (under && under->isVisible() && (!window || !window->isVisible()))
+            activate(under);
+    };
     act(stop, way, listening.guard, typed);
-    if (under && under->isVisible() && (!window || !window->isVisible()))
-        under->activateWindow();
+    if (giveBack == GiveBack::AtOnce)
+        giveBackNow();
     effects.clicked = listening.clicked ? int(listening.clicked->size()) : 0;
     if (listening.button && !listening.guard && effects.clicked == 0)
         effects.clicked = int(listening.released->size());
     m_settle();
+    if (giveBack == GiveBack::OnceEnded) {
+        giveBackNow();
+        m_settle();
+    }
     QObject::disconnect(listening.heard);
     readEffects(effects, listening, before);
     return effects;

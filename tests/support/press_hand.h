@@ -77,7 +77,10 @@ public:
     // Presses the control one way and waits until what it started has ended. What it announces
     // is heard while `context` lives (the control itself when none); `typed` is what typing
     // types, or the menu entry taken.
-    PressEffects press(QWidget *stop, Way way, QObject *context = nullptr, const QString &typed = {});
+    // When a dialog the press closes gives the keyboard back to the window under it.
+    enum class GiveBack { AtOnce, OnceEnded };
+    PressEffects press(QWidget *stop, Way way, QObject *context = nullptr, const QString &typed = {},
+                       GiveBack giveBack = GiveBack::AtOnce);
     // Types into the input, as the hand does: what was there goes first.
     static void type(QWidget *input, const QString &text);
 
