@@ -225,6 +225,9 @@ void PressSweep::sweep(const SweepPlace &place)
         ++ofKind[stop.kind];
     }
     QHash<QString, int> met;
+    for (Stop &stop : stops)
+        stop.last = ofKind.value(stop.kind) > 1 && ++met[stop.kind] == ofKind.value(stop.kind);
+    met.clear();
     for (qsizetype at = 0; at < stops.size(); ++at) {
         const QString &kind = stops.at(at).kind;
         const int count = ofKind.value(kind);
@@ -311,12 +314,24 @@ QWidget *PressSweep::ready(const SweepPlace &place, Scope &scope, QList<Stop> &s
                return one.widget && other.signature.startsWith(classOf(one.widget) + u' ');
            });
     QSet<qsizetype> taken;
+    // The last of a run is the last of it still, however many went before it (a row deleted).
+    for (qsizetype i = 0; i < stops.size() && !sameShape; ++i) {
+        stops[i].widget = nullptr;
+        for (qsizetype j = again.size() - 1; stops.at(i).last && j >= 0; --j) {
+            if (!taken.contains(j) && again.at(j).kind == stops.at(i).kind) {
+                taken.insert(j);
+                stops[i].widget = again.at(j).widget;
+                break;
+            }
+        }
+    }
     for (qsizetype i = 0; i < stops.size(); ++i) {
         if (sameShape) {
             stops[i].widget = again.at(i).widget;
             continue;
         }
-        stops[i].widget = nullptr;
+        if (stops.at(i).last)
+            continue;
         for (qsizetype j = 0; j < again.size(); ++j) {
             if (!taken.contains(j) && again.at(j).signature == stops.at(i).signature) {
                 taken.insert(j);
@@ -516,7 +531,9 @@ void PressSweep::answer(const SweepPlace &place, Scope &scope, QList<Stop> &stop
                 if (keysOfItsOwn(input) && m_hand.focus(input))
                     PressHand::type(input, entryFor(input));
             }
-            answered = press(accept, Way::Enter, context);
+            // The window under it is active again once what the answer started has ended: a
+            // reply quicker than the desktop leaves nothing focused meanwhile to give back.
+            answered = m_hand.press(accept, Way::Enter, context, {}, PressHand::GiveBack::OnceEnded);
             ++m_answered;
             said = wayName(way) + u", its question answered: "_s;
         }

@@ -154,6 +154,8 @@ private:
         QString kind;
         // An entry of the menu the control opens, taken from it (Way::Menu).
         QString entry;
+        // The last of a run of like controls: found again as the last of them.
+        bool last = false;
     };
     // Where a stop stands in its run of like controls.
     enum class InRun { Ordinary, Last, Only };
