@@ -489,15 +489,17 @@ void PressSweepTest::sweepRow()
         });
     // What a user types to go on: a new contact to register with, the one-time code the
     // stand-in accepts (in the registration and in the check of a profile's e-mail or mobile)
-    // and a password, so that a registration completes; and what filters the users and the
-    // sessions to one row each, so that the only row's action leaves the list empty.
+    // and a password, so that a registration completes; and what filters the users, the
+    // sessions and the slider to one row each, so that the only row's action leaves the list
+    // empty.
     const QString code = QString::fromLatin1(devserver::sampleOneTimeCode);
     sweep.setEntries({{QRegularExpression(u"^QLineEdit .*registration-page/.* ایمیل$"_s), u"new.fan@example.com"_s},
                       {QRegularExpression(u"registration-otp"_s), code},
                       {QRegularExpression(u"^QLineEdit .*registration-page/.* رمز عبور$"_s), u"Korvath-2468"_s},
                       {QRegularExpression(u" کد ارسال‌شده$"_s), code},
                       {QRegularExpression(u"^QLineEdit .* جست‌وجوی نام کاربری$"_s), u"user25"_s},
-                      {QRegularExpression(u"^QLineEdit .* جست‌وجوی نام کاربری نشست$"_s), u"user16"_s}});
+                      {QRegularExpression(u"^QLineEdit .* جست‌وجوی نام کاربری نشست$"_s), u"user16"_s},
+                      {QRegularExpression(u"^QLineEdit [^ ]* جست‌وجو$"_s), u"پیراهن"_s}});
     SweepPlace place;
     place.name = QString::fromLatin1(QTest::currentDataTag());
     if (where.startsWith(u"dialog:"_s)) {
