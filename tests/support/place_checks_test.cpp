@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void aQuestionAnsweredThreeWays();
     void aDialogClosedAsAUserDoes_data();
     void aDialogClosedAsAUserDoes();
+    void anEntryTypedInItsOwnScript();
 };
 
 void PlaceChecksTest::whereHidden_data()
@@ -499,17 +501,19 @@ void PlaceChecksTest::aDateListTakenByEnter()
 
 void PlaceChecksTest::aQuestionAnsweredThreeWays_data()
 {
-    // Rows whose button asks before it deletes its row, over a pager; the place given back after
-    // the answer is the pressed button (the next row's after a delete, the one before after the
-    // last), or the pager's.
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("the place kept") << true;
-    QTest::newRow("the pager given the place") << false;
+    // Rows whose button asks before it deletes its row, over a pager; once the answer came back
+    // (a turn of the loop later, as a reply comes), the place is given to the pressed button (to
+    // the next row's after a delete, to the one before after the last), to the pager, or to the
+    // row only while the window is active, which it may not be yet under a slow desktop.
+    QTest::addColumn<QString>("given");
+    QTest::newRow("the place kept") << u"kept"_s;
+    QTest::newRow("the pager given the place") << u"pager"_s;
+    QTest::newRow("the place kept only in an active window") << u"while active"_s;
 }
 
 void PlaceChecksTest::aQuestionAnsweredThreeWays()
 {
-    QFETCH(bool, kept);
+    QFETCH(QString, given);
 
     QWidget window;
     auto *column = new QVBoxLayout(&window);
@@ -520,20 +524,23 @@ void PlaceChecksTest::aQuestionAnsweredThreeWays()
     column->addWidget(next);
     window.resize(360, 500);
     QList<QPointer<QAbstractButton>> rows;
-    const auto build = [&] {
-        for (const QPointer<QAbstractButton> &row : std::as_const(rows))
-            delete row.data();
-        rows.clear();
-        for (int row = 0; row < 4; ++row) {
-            auto *remove = new TonalButton(u"حذف"_s);
-            rowsColumn->addWidget(remove);
-            rows << remove;
-            QObject::connect(remove, &QAbstractButton::clicked, &window, [&window, &rows, next, remove, kept] {
-                auto *question = new KitDialog(u"حذف ردیف"_s, &window);
-                question->setAttribute(Qt::WA_DeleteOnClose);
-                question->addCancel();
-                question->addAction(new FilledButton(u"حذف ردیف"_s), QDialog::Accepted);
-                QObject::connect(question, &QDialog::finished, &window, [&window, &rows, next, remove, kept](int result) {
+    // Answers on their way back, which the sweep waits for.
+    auto replies = std::make_shared<int>(0);
+    // A row deleted stays deleted: the last row is the last of those left.
+    for (int row = 0; row < 4; ++row) {
+        auto *remove = new TonalButton(u"حذف"_s);
+        rowsColumn->addWidget(remove);
+        rows << remove;
+        QObject::connect(remove, &QAbstractButton::clicked, &window, [&window, &rows, next, remove, given, replies] {
+            auto *question = new KitDialog(u"حذف ردیف"_s, &window);
+            question->setAttribute(Qt::WA_DeleteOnClose);
+            question->addCancel();
+            question->addAction(new FilledButton(u"حذف ردیف"_s), QDialog::Accepted);
+            QObject::connect(question, &QDialog::finished, &window, [&window, &rows, next, remove, given, replies](int result) {
+                // The answer goes to a server and comes back a while later.
+                ++*replies;
+                QTimer::singleShot(20, &window, [&window, &rows, next, remove, given, result, replies] {
+                    --*replies;
                     QPointer<QAbstractButton> landing = remove;
                     if (result == QDialog::Accepted) {
                         const qsizetype at = rows.indexOf(remove);
@@ -541,39 +548,39 @@ void PlaceChecksTest::aQuestionAnsweredThreeWays()
                         delete remove;
                         landing = rows.value(std::min(at, rows.size() - 1));
                     }
-                    window.activateWindow();
-                    (kept ? landing.data() : next)->setFocus(Qt::OtherFocusReason);
+                    if (given == u"pager"_s)
+                        next->setFocus(Qt::OtherFocusReason);
+                    else if (given == u"kept"_s || QApplication::activeWindow() == &window)
+                        landing->setFocus(Qt::OtherFocusReason);
                 });
-                question->show();
             });
-        }
-    };
-    SweepPlace place = placeOf(&window);
-    // Opened anew, the rows come back as a list read again does.
-    place.open = [&window, build]() -> QList<QWidget *> {
-        build();
-        window.show();
-        window.activateWindow();
-        waitUntil([&window] { return QApplication::activeWindow() == &window; });
-        return {&window};
-    };
+            question->show();
+        });
+    }
 
-    PressSweep sweep(settled, [] { return qsizetype(0); }, 0);
-    sweep.sweep(place);
+    PressSweep sweep([replies] { return settled() && waitUntil([replies] { return *replies == 0; }); },
+                     [] { return qsizetype(0); }, 0);
+    sweep.sweep(placeOf(&window));
     const PlaceChecks checks = sweep.checks().value(u"fixture"_s);
     // The first row's question and the last's, each three ways.
     QCOMPARE(checks.questions, 2);
     QCOMPARE(checks.lastRows, 1);
-    if (kept) {
+    if (given == u"kept"_s) {
         QVERIFY2(sweep.faults().isEmpty(), qPrintable(sweep.faults().join(u'\n')));
-        return;
-    }
-    for (const QString &way : {u"dismissed by Escape"_s, u"cancelled by"_s, u"its question answered"_s}) {
-        QVERIFY2(std::any_of(sweep.faults().cbegin(), sweep.faults().cend(),
-                             [&way](const QString &fault) {
-                                 return fault.contains(way) && fault.contains(u"focus on TonalButton \"\" بعدی"_s);
-                             }),
-                 qPrintable(way + u"\n"_s + sweep.faults().join(u'\n')));
+    } else if (given == u"pager"_s) {
+        for (const QString &way : {u"dismissed by Escape"_s, u"cancelled by"_s, u"its question answered"_s}) {
+            QVERIFY2(std::any_of(sweep.faults().cbegin(), sweep.faults().cend(),
+                                 [&way](const QString &fault) {
+                                     return fault.contains(way) && fault.contains(u"focus on TonalButton \"\" بعدی"_s);
+                                 }),
+                     qPrintable(way + u"\n"_s + sweep.faults().join(u'\n')));
+        }
+    } else {
+        // The window is active again once the answer ended: the deleted row's place was given
+        // to nothing.
+        QVERIFY2(!sweep.faults().isEmpty(), "a place given only to an active window passed");
+        for (const QString &fault : sweep.faults())
+            QVERIFY2(fault.contains(u"its question answered"_s), qPrintable(fault));
     }
 }
 
@@ -641,6 +648,19 @@ void PlaceChecksTest::aDialogClosedAsAUserDoes()
         QVERIFY2(closing.first().contains(u"neither Escape nor its close button closed it"_s), qPrintable(closing.first()));
     // Each press opened it once; the button closed it each time Escape could not.
     QCOMPARE(closedByItsButton, dialog == u"with a close button"_s ? 2 : 0);
+}
+
+void PlaceChecksTest::anEntryTypedInItsOwnScript()
+{
+    // What the sweep types into a field (a filter, a password), whatever its script.
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->setText(u"old"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
+    field->setFocus(Qt::TabFocusReason);
+    PressHand::type(field, u"پیراهن user25"_s);
+    QCOMPARE(field->text(), u"پیراهن user25"_s);
 }
 
 KORVATH_TEST_MAIN(PlaceChecksTest)
