@@ -136,6 +136,7 @@ PressedPlace pressedPlace(const QList<QPointer<QWidget>> &scope, QWidget *contro
     };
     for (QWidget *up = control ? control->parentWidget() : nullptr; up && !up->isWindow(); up = up->parentWidget()) {
         place.around.append(up);
+        place.aroundNames.append(up->objectName().isEmpty() ? QString() : classOf(up) + u' ' + up->objectName());
         if (isRoot(up))
             break;
     }
@@ -210,10 +211,9 @@ public:
     bool counterpartInStead()
     {
         const qsizetype taken = m_landing.controls.size();
-        const auto around = std::find_if(m_before.around.cbegin(), m_before.around.cend(),
-                                         [](const QPointer<QWidget> &up) { return up && up->isVisible(); });
-        for (qsizetype at = 0; around != m_before.around.cend() && at < m_now.size(); ++at) {
-            if (isNew(at) && holds(*around, m_now.at(at)) && !inPageAppBar(m_now.at(at))) {
+        const QWidget *around = aroundNow();
+        for (qsizetype at = 0; around && at < m_now.size(); ++at) {
+            if (isNew(at) && holds(around, m_now.at(at)) && !inPageAppBar(m_now.at(at))) {
                 take(m_now.at(at), u"its counterpart"_s);
                 break;
             }
@@ -237,13 +237,20 @@ public:
             fromBefore = from < 0 ? -1 : at;
         }
         qsizetype to = -1;
-        for (qsizetype at = m_before.at + 1; at < m_before.stops.size() && to < 0; ++at)
+        qsizetype toBefore = m_before.stops.size();
+        for (qsizetype at = m_before.at + 1; at < m_before.stops.size() && to < 0; ++at) {
             to = stands(at);
+            toBefore = to < 0 ? m_before.stops.size() : at;
+        }
         if (to < 0)
             to = m_now.size();
         if (from >= to)
             from = to - 1;
-        const qsizetype place = from + 1 + std::min(m_before.at - fromBefore - 1, to - from - 1);
+        // Counted from the stop before it that still stands, and from the one after it: what
+        // came between (a page of rows where none stood) may lie on either side of it.
+        const qsizetype gap = to - from - 1;
+        const qsizetype place = from + 1 + std::min(m_before.at - fromBefore - 1, gap);
+        const qsizetype fromEnd = to - std::min(toBefore - m_before.at - 1, gap);
         const QString kind = m_before.kinds.value(m_before.at);
         const auto like = [&](qsizetype at) { return likeKind(m_now.at(at), m_scope, true) == kind; };
         qsizetype found = -1;
@@ -255,16 +262,36 @@ public:
             take(m_now.at(found), u"its nearest like control"_s);
             return;
         }
-        if (place < m_now.size())
-            take(m_now.at(place), place < to ? u"the control now in its place"_s : u"the control after its place"_s);
-        if (place > 0)
-            take(m_now.at(place - 1), u"the control before its place"_s);
+        for (const qsizetype at : {place, fromEnd}) {
+            if (at < m_now.size())
+                take(m_now.at(at), at < to ? u"the control now in its place"_s : u"the control after its place"_s);
+            if (at > 0)
+                take(m_now.at(at - 1), u"the control before its place"_s);
+        }
     }
 
     const QWidget *stop(qsizetype at) const { return m_now.at(at); }
 
 private:
     qsizetype stands(qsizetype at) const { return standsAt(m_before, at, m_now, m_before.signatures, m_signatures); }
+    // The nearest widget around the pressed control that still stands: itself, or one made
+    // anew of its class and name (the pager of a list read again), when there is one such.
+    const QWidget *aroundNow() const
+    {
+        const QWidget *root = m_scope.value(0);
+        for (qsizetype at = 0; at < m_before.around.size() && root; ++at) {
+            if (const QWidget *up = m_before.around.at(at); up && up->isVisible())
+                return up;
+            const QString &name = m_before.aroundNames.at(at);
+            if (name.isEmpty())
+                continue;
+            QList<QWidget *> anew = root->findChildren<QWidget *>(name.section(u' ', 1));
+            anew.removeIf([&name](const QWidget *widget) { return !widget->isVisible() || classOf(widget) != name.section(u' ', 0, 0); });
+            if (anew.size() == 1)
+                return anew.first();
+        }
+        return nullptr;
+    }
     bool isNew(qsizetype at) const { return !m_before.signatures.contains(m_signatures.at(at)); }
     bool madeAnewAt(qsizetype at) const
     {

@@ -26,13 +26,15 @@ namespace korvath::test {
 //   list's first item when the list shows another page from its top), the first field among it
 //   (a step opened inside the page) and the first of it like the pressed control;
 // - gone, hidden or disabled for good: its counterpart, what the press brought up in its stead:
-//   the first of what is new in the nearest widget around it that still stands (a
-//   confirmation in place of a row's button, the pager's other button once this one has
-//   nothing to turn to), the first field of what is new (the next step of a form), the first of
-//   what is new like it (a list opened anew from one of its items);
+//   the first of what is new in the nearest widget around it that still stands, or stands made
+//   anew of its class and name (a confirmation in place of a row's button, the pager's other
+//   button once this one has nothing to turn to), the first field of what is new (the next step
+//   of a form), the first of what is new like it (a list opened anew from one of its items);
 // - with none, the control now nearest where it stood: among the controls like it (likeKind:
 //   the same action on the other rows of its list) the next one, or the one before when it was
-//   the last; with none like it, the two controls on either side of its place.
+//   the last; with none like it, the two controls on either side of its place, counted from the
+//   stop before it that still stands and from the one after it (what came between may lie on
+//   either side of it).
 // Nothing else: not a neighbour of a control that still stands, nor a list's pager in place of
 // its last row, nor a control of the app bar unless it was pressed there (with nothing of the
 // page left to take it, the app bar's controls are all there is). A page a press opens starts
@@ -49,8 +51,10 @@ struct PressedPlace
     // Each stop's like kind (likeKind, spoken), and its class and name path without its label.
     QStringList kinds;
     QStringList labelless;
-    // The widgets the control stood in, the nearest first, up to the scope's own.
+    // The widgets the control stood in, the nearest first, up to the scope's own, and the class
+    // and name of each that has a name (empty when it has none).
     QList<QPointer<QWidget>> around;
+    QStringList aroundNames;
     // The control's class and name path, without its label.
     QString kind;
     // The control's index among the stops, -1 when it is none of them.

@@ -58,10 +58,12 @@ struct ListPage
         pager->setObjectName(u"pager"_s);
         auto *turns = new QHBoxLayout(pager);
         auto *previous = new QPushButton(u"قبلی"_s);
+        previous->setObjectName(u"previousPage"_s);
         previous->hide();
         turns->addWidget(previous);
         named.insert(u"previous"_s, previous);
         auto *next = new QPushButton(u"بعدی"_s);
+        next->setObjectName(u"nextPage"_s);
         turns->addWidget(next);
         named.insert(u"next"_s, next);
         column->addWidget(pager);
@@ -144,6 +146,12 @@ void FocusLandingTest::keptPlace_data()
     QTest::newRow("the last row made anew without it: on the pager") << u"delete 3"_s << u"rebuilt without it"_s << u"next"_s << false;
     QTest::newRow("the last page: on the pager's other button") << u"next"_s << u"last page"_s << u"previous"_s << true;
     QTest::newRow("the last page: on its first item") << u"next"_s << u"last page"_s << u"edit 7"_s << false;
+    QTest::newRow("the last page, its pager made anew: on the pager's other button") << u"next"_s << u"last page, pager anew"_s << u"previous"_s << true;
+    QTest::newRow("the last page, its pager made anew: on its first item") << u"next"_s << u"last page, pager anew"_s << u"edit 7"_s << false;
+    QTest::newRow("an empty page left for one row: on the row's last control") << u"previous"_s << u"one row after none"_s << u"delete 9"_s << true;
+    QTest::newRow("an empty page left for one row: on the row's first control") << u"previous"_s << u"one row after none"_s << u"edit 9"_s << true;
+    QTest::newRow("an empty page left for one row: on the control before") << u"previous"_s << u"one row after none"_s << u"clear"_s << true;
+    QTest::newRow("an empty page left for one row: on the search field") << u"previous"_s << u"one row after none"_s << u"search"_s << false;
     QTest::newRow("a page from its top: on its first item") << u"next"_s << u"next page"_s << u"edit 7"_s << true;
     QTest::newRow("a page from its top: on the pager") << u"next"_s << u"next page"_s << u"next"_s << true;
     QTest::newRow("a page from its top: on its last item") << u"next"_s << u"next page"_s << u"delete 8"_s << false;
@@ -167,6 +175,12 @@ void FocusLandingTest::keptPlace()
     // A row whose action says the turned words already.
     if (change == u"turned"_s)
         qobject_cast<QPushButton *>(page.named.value(u"delete 3"_s).data())->setText(u"بازگرداندن"_s);
+    // The second page, empty (the rows filtered away): only its previous button to press.
+    if (change == u"one row after none"_s) {
+        page.rebuild({0, 1, 2, 3});
+        page.named.value(u"next"_s)->setEnabled(false);
+        page.named.value(u"previous"_s)->show();
+    }
     const PressedPlace before = pressedPlace(page.scope(), page.named.value(pressed));
     QCOMPARE(before.stops.value(before.at), page.named.value(pressed));
     QList<QPointer<QWidget>> messages;
@@ -187,6 +201,32 @@ void FocusLandingTest::keptPlace()
         }
         page.named.value(u"next"_s)->setEnabled(false);
         page.named.value(u"previous"_s)->show();
+    } else if (change == u"last page, pager anew"_s) {
+        // The list read again, its pager with it.
+        page.rebuild({0, 1, 2, 3});
+        for (int row : {7, 8}) {
+            page.column->insertWidget(row - 6, page.makeRow(row));
+            for (const QString &action : {u"edit"_s, u"delete"_s})
+                qobject_cast<QPushButton *>(page.named.value(u"%1 %2"_s.arg(action).arg(row)).data())->setText(u"%1 %2"_s.arg(action).arg(row));
+        }
+        // Made anew, it shows a way to the first page too, between the two.
+        auto *pager = new QWidget;
+        pager->setObjectName(u"pager"_s);
+        auto *turns = new QHBoxLayout(pager);
+        for (const QString &name : {u"previous"_s, u"first"_s, u"next"_s}) {
+            auto *turn = new QPushButton(name == u"next"_s ? u"بعدی"_s : name == u"first"_s ? u"اول"_s : u"قبلی"_s);
+            turn->setObjectName(name + u"Page"_s);
+            turn->setEnabled(name != u"next"_s);
+            turns->addWidget(turn);
+            page.named.insert(name, turn);
+        }
+        delete page.column->replaceWidget(page.pager, pager);
+        delete page.pager;
+        page.pager = pager;
+    } else if (change == u"one row after none"_s) {
+        // The first page again: one row where the empty page showed none, and nothing to turn.
+        page.column->insertWidget(1, page.makeRow(9));
+        page.named.value(u"previous"_s)->hide();
     } else if (change == u"rebuilt without it"_s) {
         page.rebuild({3});
     } else if (change == u"under choices"_s) {
