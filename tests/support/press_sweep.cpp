@@ -7,12 +7,13 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 
+#include "date_lists.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QtTest>
 
 #include <algorithm>
 #include <memory>
@@ -632,47 +633,17 @@ bool PressSweep::checkClosedUnder(const SweepPlace &place, const Scope &scope, c
 
 void PressSweep::checkDateLists(const SweepPlace &place, const Stop &opener, const Pressed &pressed)
 {
-    QWidget *sheet = nullptr;
-    for (const QPointer<QWidget> &opened : pressed.effects.opened) {
-        if (opened && opened->isVisible() && opened->objectName() == u"solar-date-sheet"_s)
-            sheet = opened;
-    }
-    if (!sheet || m_datedKinds.contains(opener.kind))
+    const auto sheet = std::find_if(pressed.effects.opened.cbegin(), pressed.effects.opened.cend(),
+                                    [](const QPointer<QWidget> &opened) { return dateSheet(opened); });
+    if (sheet == pressed.effects.opened.cend() || m_datedKinds.contains(opener.kind))
         return;
     m_datedKinds.insert(opener.kind);
-    for (const QString &name : {u"solar-date-year"_s, u"solar-date-month"_s, u"solar-date-day"_s}) {
-        auto *part = sheet->findChild<QAbstractButton *>(name);
-        if (!part || !part->isVisible() || !sheet->isVisible())
-            continue;
-        const QString was = part->accessibleName();
-        const Scene before = m_hand.scene();
-        // The user opens the list by Enter and, seeing the value ticked, takes it by Enter.
-        const Effects listed = press(part, Way::Enter);
-        QWidget *list = nullptr;
-        for (const QPointer<QWidget> &opened : listed.opened) {
-            if (opened && opened->isVisible() && opened->objectName() == u"solar-part-picker"_s)
-                list = opened;
-        }
-        if (!list) {
-            fault(place, opener.signature, u"date list %1: Enter did not open it"_s.arg(was), u"date list"_s);
-            restore(place, opener.signature, before);
-            continue;
-        }
-        ++m_observer.checksOf(place.name).dateLists;
-        QWidget *holder = QApplication::focusWidget();
-        const QString focused = controlName(holder);
-        bool under = false;
-        const QString hidden = holder ? whereHidden(holder, {}, &under) : QString();
-        QTest::keyClick(holder && list->isAncestorOf(holder) ? holder : list, Qt::Key_Return);
-        m_hand.settle();
-        if (part && part->accessibleName() != was) {
-            fault(place, opener.signature,
-                  u"date list %1: Enter at once made it %2 (the focus on %3%4)"_s.arg(was, part->accessibleName(), focused,
-                                                                                  hidden.isEmpty() ? QString() : u", "_s + hidden),
-                  u"date list"_s);
-        }
-        restore(place, opener.signature, before);
-    }
+    const DateListsTaken taken = takeDateListsByEnter(*sheet, m_hand);
+    m_observer.checksOf(place.name).dateLists += taken.reached;
+    for (const QString &wrong : taken.faults)
+        fault(place, opener.signature, wrong, u"date list"_s);
+    for (const QString &left : m_hand.unclosed())
+        fault(place, opener.signature, u"closing what it opened: "_s + left, u"closing"_s);
 }
 
 void PressSweep::followWindows(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed,

@@ -64,19 +64,22 @@ struct SweepTally
 // own. A press that opens a page or a dialog of a kind not seen yet sweeps that one too, as deep
 // as allowed; one that brings up a part of its page with fields, a pager's buttons or a list's
 // only row not met yet (a form's next step, the previous page once a later one shows) sweeps
-// that part, reached again by the same press. A question a press asks that the sweep can answer
-// (a confirmation; a code it has the entry for) is answered three ways for the first and the
-// last control of each kind, as a user does: dismissed by Escape, by its cancel button, and
-// accepted; the place is opened anew after the acceptance, since it changed what the place
-// shows. A date field's sheet, the first time a control of its kind opens it, has each of its
-// lists opened and Enter pressed at once: the value stays what it was. After every press the
+// that part, reached again by the same press. A control that opens a menu has each entry of the
+// menu taken by the keyboard, as a press of its own. A question a press asks that the sweep can
+// answer (a confirmation; a code it has the entry for) is answered three ways for the first, the
+// last and the only control of each kind, as a user does: dismissed by Escape, by its cancel
+// button, and accepted, the window under it active again only once what the acceptance started
+// has ended (a desktop slower than the reply); the place is opened anew after the acceptance,
+// since it changed what the place shows. A date field's sheet, the first time a control of its
+// kind opens it, has each of its lists opened and Enter pressed at once (date_lists.h): the
+// value stays what it was. After every press the
 // place is brought back as it stood, as a user does: menus and dialogs close by Escape or their
 // close button, pushed pages leave by Escape or their way back (left without saving when they
 // ask), and a place that changed is opened anew, where the next stop is found again by what it
 // is; what no user's way closes is a fault.
 // Riding on the same presses it checks the keyboard's place (see place_checks.h): after a press
 // that leaves its page standing, once a dialog it opened closed, once a page it opened left or
-// closed itself, the focus is where the one rule of place_checks.h allows, on a visible, enabled
+// closed itself, the focus is where the one rule of focus_landing.h allows, on a visible, enabled
 // control of the page (not on nothing, the window, the page or the app bar) that lies whole in
 // view and clear of what floats over the pages; a page a press opens starts at its first field,
 // or with none at its first control below the app bar; the pressed control, where it stands, and
