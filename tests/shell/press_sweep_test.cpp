@@ -4,8 +4,12 @@
 // shareholder; every page the administration console registers (as staff, who may open them
 // all) and the console's menu (as staff and as a clerk); the dialogs of the dialog service and
 // those pages hand it; the quick unlock, which no page places on this platform; and what the
-// controls of each open in turn. Each key on each control is checked as PressSweep says, and
-// every control that fails is named by its place, class and name.
+// controls of each open in turn, menus' entries included. A registration is completed, through
+// its code and its password; the users and the sessions are filtered to one row, whose action
+// empties the list. Each key on each control, each question answered three ways, each page
+// opened and closed and each date list taken by Enter is checked as PressSweep says, and every
+// control that fails is named by its place, class and name; the figures of each page are
+// printed with its faults (KORVATH_PRESS_SWEEP_TABLE=1 prints them always).
 #include "account/release_notes_dialog.h"
 #include "admin_console/admin_routes.h"
 #include "core/kit/biometric_entry.h"
@@ -128,11 +132,13 @@ private Q_SLOTS:
     void consoleThird() { sweepRow(); }
     void consoleFourth_data() { addRoutes(3); }
     void consoleFourth() { sweepRow(); }
+    void consoleFifth_data() { addRoutes(4); }
+    void consoleFifth() { sweepRow(); }
     void dialogs_data();
     void dialogs() { sweepRow(); }
 
 private:
-    static constexpr int consoleParts = 4;
+    static constexpr int consoleParts = 5;
     static void addColumns();
     static void addRoutes(int part);
     void sweepRow();
@@ -288,6 +294,12 @@ void PressSweepTest::dialogs_data()
 
 void PressSweepTest::holdAccount()
 {
+    // A registration the sweep completed signed the new member in: a place swept signed out is
+    // opened signed out again.
+    if (m_account.isEmpty() && m_fixture->client->signedIn()) {
+        m_window.reset();
+        await(m_fixture->client->endLocalSession());
+    }
     if (m_account.isEmpty() || m_fixture->client->signedIn())
         return;
     m_window.reset();
@@ -475,12 +487,19 @@ void PressSweepTest::sweepRow()
             auto *app = qobject_cast<PortalApp *>(m_window.get());
             return app ? QList<QWidget *>{app->shell()->appBar()} : QList<QWidget *>();
         });
-    // What a user types to go on: a new contact to register with, and the one-time code the
-    // stand-in accepts, in the registration and in the check of a profile's e-mail or mobile.
+    // What a user types to go on: a new contact to register with, the one-time code the
+    // stand-in accepts (in the registration and in the check of a profile's e-mail or mobile)
+    // and a password, so that a registration completes; and what filters the users, the
+    // sessions and the slider to one row each, so that the only row's action leaves the list
+    // empty.
     const QString code = QString::fromLatin1(devserver::sampleOneTimeCode);
     sweep.setEntries({{QRegularExpression(u"^QLineEdit .*registration-page/.* ایمیل$"_s), u"new.fan@example.com"_s},
                       {QRegularExpression(u"registration-otp"_s), code},
-                      {QRegularExpression(u" کد ارسال‌شده$"_s), code}});
+                      {QRegularExpression(u"^QLineEdit .*registration-page/.* رمز عبور$"_s), u"Korvath-2468"_s},
+                      {QRegularExpression(u" کد ارسال‌شده$"_s), code},
+                      {QRegularExpression(u"^QLineEdit .* جست‌وجوی نام کاربری$"_s), u"user25"_s},
+                      {QRegularExpression(u"^QLineEdit .* جست‌وجوی نام کاربری نشست$"_s), u"user16"_s},
+                      {QRegularExpression(u"^QLineEdit [^ ]* جست‌وجو$"_s), u"پیراهن"_s}});
     SweepPlace place;
     place.name = QString::fromLatin1(QTest::currentDataTag());
     if (where.startsWith(u"dialog:"_s)) {

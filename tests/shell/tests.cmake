@@ -21,6 +21,7 @@ korvath_add_test(shell/press_sweep_test COST 20 PARTS
   console_second "consoleSecond"
   console_third "consoleThird"
   console_fourth "consoleFourth"
+  console_fifth "consoleFifth"
   dialogs "dialogs")
 korvath_add_test(shell/going_with_the_focus_test)
 korvath_add_test(shell/one_focus_mark_test)

@@ -2,19 +2,14 @@
 
 #include "core/kit/kit_buttons.h"
 #include "core/kit/length_limit.h"
+#include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
-#include "core/kit/reading_order.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
 #include "wait_until.h"
 
-#include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -23,11 +18,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <typeinfo>
 #include <utility>
 
 namespace korvath::test {
@@ -56,236 +47,17 @@ bool spanIn(int start, int end, int low, int high)
     return (start >= low && start < high) || (start <= low && end >= high);
 }
 
-} // namespace
-
-QString classOf(const QObject *object)
+// A page as the faults name it: its class and the route it was opened at.
+QString pageName(const QWidget *page)
 {
-    int status = 0;
-    char *name = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
-    QString own = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(object->metaObject()->className());
-    std::free(name);
-    return own.remove(u"(anonymous namespace)::"_s).remove(u"korvath::"_s);
-}
-
-QString labelOf(const QWidget *widget)
-{
-    const auto *button = qobject_cast<const QAbstractButton *>(widget);
-    QString text = button && !button->text().isEmpty() ? button->text() : widget->accessibleName();
-    if (text.isEmpty()) {
-        if (QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget)))
-            text = spoken->text(QAccessible::Name);
-    }
-    return text.simplified();
-}
-
-QString controlName(const QWidget *widget)
-{
-    if (!widget)
-        return u"nothing"_s;
-    return u"%1 \"%2\" %3"_s.arg(classOf(widget), widget->objectName(), labelOf(widget).left(40));
-}
-
-QString controlSignature(const QWidget *widget, Signature parts)
-{
-    QStringList path;
-    for (const QWidget *up = widget; up; up = up->parentWidget()) {
-        if (!up->objectName().isEmpty())
-            path.prepend(up->objectName());
-        if (up->isWindow())
-            break;
-    }
-    if (parts == Signature::Labelless)
-        return classOf(widget) + u' ' + path.join(u'/');
-    const QString named = path.join(u'/') + u' ' + labelOf(widget);
-    return parts == Signature::Whole ? classOf(widget) + u' ' + named : named;
-}
-
-QList<QWidget *> tabStops(const QList<QPointer<QWidget>> &scope)
-{
-    QList<QWidget *> stops;
-    QWidget *start = scope.isEmpty() ? nullptr : scope.first().data();
-    if (!start)
-        return stops;
-    const auto inScope = [&scope](const QWidget *widget) {
-        return std::any_of(scope.cbegin(), scope.cend(), [widget](const QPointer<QWidget> &own) { return holds(own, widget); });
-    };
-    QSet<QWidget *> taken;
-    for (QWidget *widget : widgetsInReadingOrder(start->window())) {
-        if (!inScope(widget) || !widget->isVisible())
-            continue;
-        QWidget *taker = widget;
-        for (int depth = 0; taker->focusProxy() && depth < 32; ++depth)
-            taker = taker->focusProxy();
-        if (taken.contains(taker) || !(taker->focusPolicy() & Qt::TabFocus) || !taker->isEnabled())
-            continue;
-        taken.insert(taker);
-        stops.append(taker);
-    }
-    return stops;
-}
-
-namespace {
-
-// Where the stop `at` of those taken before a press stands among `now`: itself, or one made
-// anew in its place: a stop that was none before, of its signature (of `signatures` before,
-// `nowSignatures` now), the same in number among those gone and those new; -1 when it stands no
-// more.
-qsizetype standsAt(const PressedPlace &before, qsizetype at, const QList<QWidget *> &now, const QStringList &signatures,
-                   const QStringList &nowSignatures)
-{
-    if (at < 0 || at >= before.stops.size())
-        return -1;
-    if (const QWidget *same = before.stops.at(at); same && now.contains(same))
-        return now.indexOf(same);
-    QSet<const QWidget *> was;
-    for (const QPointer<QWidget> &stop : before.stops) {
-        if (stop)
-            was.insert(stop);
-    }
-    qsizetype ordinal = 0;
-    for (qsizetype j = 0; j < at; ++j) {
-        if (signatures.at(j) == signatures.at(at) && !(before.stops.at(j) && now.contains(before.stops.at(j).data())))
-            ++ordinal;
-    }
-    for (qsizetype i = 0; i < nowSignatures.size(); ++i) {
-        if (nowSignatures.at(i) == signatures.at(at) && !was.contains(now.at(i)) && ordinal-- == 0)
-            return i;
-    }
-    return -1;
-}
-
-// A field the user types into.
-bool takesText(const QWidget *widget)
-{
-    if (const auto *box = qobject_cast<const QComboBox *>(widget))
-        return box->isEditable();
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
-        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
-}
-
-// The first control of the field of the first message in reading order: the first Tab stop
-// inside the nearest widget around the message that holds one.
-const QWidget *firstInError(const QList<QPointer<QWidget>> &scope, const QList<QPointer<QWidget>> &messages)
-{
-    QSet<const QWidget *> shown;
-    for (const QPointer<QWidget> &message : messages) {
-        if (message && message->isVisible())
-            shown.insert(message);
-    }
-    if (shown.isEmpty() || scope.isEmpty() || !scope.first())
-        return nullptr;
-    const QList<QWidget *> stops = tabStops(scope);
-    for (const QWidget *widget : widgetsInReadingOrder(scope.first()->window())) {
-        if (!shown.contains(widget))
-            continue;
-        for (const QWidget *field = widget->parentWidget(); field && !field->isWindow(); field = field->parentWidget()) {
-            const auto inside = std::find_if(stops.cbegin(), stops.cend(), [field](const QWidget *stop) { return field->isAncestorOf(stop); });
-            if (inside != stops.cend())
-                return *inside;
-        }
-        return nullptr;
-    }
-    return nullptr;
+    const PageNavigator *navigator = PageNavigator::of(page);
+    if (navigator && navigator->top() == page && !navigator->topRoute().isEmpty())
+        return classOf(page) + u' ' + navigator->topRoute();
+    return classOf(page);
 }
 
 } // namespace
 
-PressedPlace pressedPlace(const QList<QPointer<QWidget>> &scope, QWidget *control)
-{
-    PressedPlace place;
-    place.control = control;
-    place.signature = control ? controlSignature(control) : QString();
-    place.kind = control ? controlSignature(control, Signature::Labelless) : QString();
-    for (QWidget *stop : tabStops(scope)) {
-        if (stop == control)
-            place.at = place.stops.size();
-        place.stops.append(stop);
-        place.signatures.append(controlSignature(stop));
-        place.classless.append(controlSignature(stop, Signature::Classless));
-    }
-    return place;
-}
-
-bool keptPlace(const PressedPlace &before, const QList<QPointer<QWidget>> &scope, const QWidget *focus,
-               const QList<QPointer<QWidget>> &messages)
-{
-    if (!focus)
-        return false;
-    if (focus == before.control || focus == firstInError(scope, messages))
-        return true;
-    const QList<QWidget *> now = tabStops(scope);
-    QStringList signatures;
-    QStringList classless;
-    for (const QWidget *stop : now) {
-        signatures.append(controlSignature(stop));
-        classless.append(controlSignature(stop, Signature::Classless));
-    }
-    const auto stands = [&](qsizetype at) { return standsAt(before, at, now, before.signatures, signatures); };
-    QSet<const QWidget *> kept;
-    const auto keep = [&now, &kept](qsizetype at) {
-        if (at >= 0 && at < now.size())
-            kept.insert(now.at(at));
-    };
-    // The pressed control, itself, made anew or drawn anew as another kind, and what stands
-    // beside it now.
-    const qsizetype pressed = before.at >= 0 ? stands(before.at) : now.indexOf(before.control.data());
-    keep(pressed);
-    keep(pressed >= 0 ? pressed - 1 : -1);
-    keep(pressed >= 0 ? pressed + 1 : -1);
-    if (pressed < 0 && before.at >= 0)
-        keep(standsAt(before, before.at, now, before.classless, classless));
-    // Made anew just where it stood, saying something else now (a row's state turned): among
-    // like controls made anew, the one of its words may now be another row's.
-    if (before.at >= 0 && before.at < now.size() && controlSignature(now.at(before.at), Signature::Labelless) == before.kind
-        && !before.stops.contains(now.at(before.at)))
-        keep(before.at);
-    // Its neighbours of before, where they stand now; where it went (its row with it), the
-    // stops now on either side of its place: after the last stop before it that still stands,
-    // before the first one after it.
-    keep(stands(before.at - 1));
-    keep(stands(before.at + 1));
-    for (qsizetype at = before.at - 1; pressed < 0 && before.at >= 0 && at >= -1; --at) {
-        const qsizetype found = at < 0 ? -1 : stands(at);
-        if (at >= 0 && found < 0)
-            continue;
-        keep(found);
-        keep(found + 1);
-        break;
-    }
-    for (qsizetype at = before.at + 1; pressed < 0 && before.at >= 0 && at <= before.stops.size(); ++at) {
-        const qsizetype found = at == before.stops.size() ? now.size() : stands(at);
-        if (at < before.stops.size() && found < 0)
-            continue;
-        keep(found);
-        keep(found - 1);
-        break;
-    }
-    // Its counterpart: the first of what the press brought up, its first field, and the first of
-    // those like the pressed control.
-    bool first = true;
-    bool field = true;
-    bool like = true;
-    for (qsizetype at = 0; at < now.size() && (first || field || like); ++at) {
-        if (before.signatures.contains(signatures.at(at)))
-            continue;
-        if (std::exchange(first, false))
-            keep(at);
-        if (field && takesText(now.at(at))) {
-            keep(at);
-            field = false;
-        }
-        if (like && controlSignature(now.at(at), Signature::Labelless) == before.kind) {
-            keep(at);
-            like = false;
-        }
-    }
-    return kept.contains(focus);
-}
-
-bool holds(const QWidget *holder, const QWidget *widget)
-{
-    return holder && (holder == widget || holder->isAncestorOf(widget));
-}
 
 bool offersWayBack(const QWidget *page)
 {
@@ -465,7 +237,7 @@ bool PlaceObserver::inAppBar(const QWidget *focus) const
     return std::any_of(bars.cbegin(), bars.cend(), [focus](const QWidget *bar) { return holds(bar, focus); });
 }
 
-QString PlaceObserver::lostFocus(const QList<QPointer<QWidget>> &scope, QWidget *focus, QWidget *control) const
+QString PlaceObserver::lostFocus(const QList<QPointer<QWidget>> &scope, QWidget *focus, const QWidget *control) const
 {
     if (!focus)
         return u"the focus is on nothing"_s;
@@ -488,13 +260,21 @@ void PlaceObserver::checkFocus(PlaceChecks &checks, const QList<QPointer<QWidget
     QWidget *focus = QApplication::focusWidget();
     QWidget *control = before.control;
     bool under = false;
-    const QString lost = lostFocus(scope, focus, control);
+    // Field messages the press brought up: it refused a form.
+    const bool refused = std::any_of(effects.messages.cbegin(), effects.messages.cend(),
+                                     [](const QPointer<QWidget> &message) { return message && message->isVisible(); });
+    const Landing landing = landingAfter(before, scope, effects.shownMessages, refused);
+    QString lost = lostFocus(scope, focus, control);
+    // With nothing of the page left to take it (a form sent, disabled for good), its app bar is
+    // all there is.
+    if (landing.controls.isEmpty() && focus && inPageAppBar(focus) && holds(scope.value(0), focus))
+        lost.clear();
     if (!lost.isEmpty()) {
         ++checks.focusLost;
-        faults.append({how + lost, u"focus lost"_s});
-    } else if (!keptPlace(before, scope, focus, effects.shownMessages)) {
+        faults.append({how + lost + expectedLanding(landing), u"focus lost"_s});
+    } else if (!landing.controls.isEmpty() && !landing.controls.contains(focus)) {
         ++checks.focusStray;
-        faults.append({how + u"focus on %1, not the pressed control, its counterpart or a neighbour"_s.arg(controlName(focus)),
+        faults.append({how + u"focus on %1, not where the press leaves it"_s.arg(controlName(focus)) + expectedLanding(landing),
                        u"focus astray"_s});
     } else if (const QString where = placeOf(focus, effects, &under); !where.isEmpty()) {
         ++(under ? checks.focusUnderBar : checks.focusOutOfView);
@@ -509,6 +289,38 @@ void PlaceObserver::checkFocus(PlaceChecks &checks, const QList<QPointer<QWidget
             faults.append({how + u"it %1"_s.arg(where), u"pressed out of view"_s});
         }
     }
+}
+
+QList<PlaceFault> PlaceObserver::observeOpened(const QString &place, const QWidget *page, const QWidget *control,
+                                               const QString &how, const PressEffects &effects)
+{
+    QList<PlaceFault> faults;
+    QWidget *first = firstControl(page);
+    if (!first)
+        return faults;
+    PlaceChecks &checks = m_checks[place];
+    ++checks.pagesOpened;
+    QWidget *focus = QApplication::focusWidget();
+    // A tab of a bar stands where it was pressed, beside the page it showed.
+    const bool pressedStands = focus && focus == control && !holds(page, focus) && focus->isVisible() && focus->isEnabled();
+    const QString opened = how + u"opened %1: "_s.arg(pageName(page));
+    const QString wanted = u" (its first %1 is %2)"_s.arg(takesText(first) ? u"field"_s : u"control"_s, controlName(first));
+    bool under = false;
+    if (pressedStands)
+        return faults;
+    if (const QString lost = lostFocus({const_cast<QWidget *>(page)}, focus, control); !lost.isEmpty()) {
+        ++checks.focusLost;
+        faults.append({opened + lost + wanted, u"focus lost"_s});
+    } else if (focus != first) {
+        ++checks.focusStray;
+        faults.append({opened + u"the focus on %1, not its first field or control"_s.arg(controlName(focus)) + wanted,
+                       u"focus astray"_s});
+    } else if (const QString where = placeOf(focus, effects, &under); !where.isEmpty()) {
+        ++(under ? checks.focusUnderBar : checks.focusOutOfView);
+        faults.append({opened + u"the focus, on %1, %2"_s.arg(controlName(focus), where),
+                       under ? u"focus under the bar"_s : u"focus out of view"_s});
+    }
+    return faults;
 }
 
 void PlaceObserver::checkAnswers(PlaceChecks &checks, const QString &how, const PressEffects &effects,
@@ -590,6 +402,17 @@ QList<PlaceFault> PlaceObserver::observeClosed(const QString &place, const QList
     return faults;
 }
 
+QList<PlaceFault> PlaceObserver::observeReturn(const QString &place, const QList<QPointer<QWidget>> &scope,
+                                               const PressedPlace &before, const QString &how, const PressEffects &effects)
+{
+    QList<PlaceFault> faults;
+    PlaceChecks &checks = m_checks[place];
+    ++checks.pagesClosed;
+    checkFocus(checks, scope, before, how, effects, faults);
+    checkAnswers(checks, how, effects, faults);
+    return faults;
+}
+
 std::optional<PlaceFault> PlaceObserver::paste(const QString &place, QWidget *input, const std::function<bool()> &settle)
 {
     if (!multiLineInput(input))
@@ -607,15 +430,24 @@ QString PlaceObserver::table() const
 {
     QStringList lines;
     for (auto row = m_checks.cbegin(); row != m_checks.cend(); ++row) {
-        lines << u"%1: %2 presses, %3 dialogs closed; focus not on the pressed control, its counterpart or a "
-                 u"neighbour %4; focus lost %5, out of view %6, under the floating bar %7; pressed control out of "
-                 u"view %8; answers out of view %9; pushed with no way back %10%11; pastes %12, failed %13"_s.arg(row.key())
+        lines << u"%1: %2 presses; focus lost %3, away %4 (not the pressed control, its counterpart or its nearest "
+                 u"neighbour %5, out of view %6, under the floating bar %7); last rows %8, only rows %9, questions "
+                 u"answered three ways %10, pages opened %11, date lists %12; dialogs closed %13, pages closed %14; "
+                 u"pressed control out of view %15; answers out of view %16; pushed with no way back %17%18; pastes %19, "
+                 u"failed %20"_s.arg(row.key())
                      .arg(row->presses)
-                     .arg(row->closed)
-                     .arg(row->focusStray)
                      .arg(row->focusLost)
+                     .arg(row->focusAway())
+                     .arg(row->focusStray)
                      .arg(row->focusOutOfView)
                      .arg(row->focusUnderBar)
+                     .arg(row->lastRows)
+                     .arg(row->onlyRows)
+                     .arg(row->questions)
+                     .arg(row->pagesOpened)
+                     .arg(row->dateLists)
+                     .arg(row->closed)
+                     .arg(row->pagesClosed)
                      .arg(row->pressedOutOfView)
                      .arg(row->answersOutOfView)
                      .arg(row->bare.size())

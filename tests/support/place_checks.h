@@ -1,5 +1,8 @@
 #pragma once
 
+#include "control_names.h"
+#include "focus_landing.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -14,31 +17,8 @@
 namespace korvath::test {
 
 // What the press sweep looks at after a press besides what the press did: where the keyboard's
-// place and the answers lie, whether a pushed page has a way back, and what a paste of nothing
-// does to a multi-line input.
-//
-// Where the keyboard is after a press that leaves its page standing (also once a dialog the
-// press opened has closed, answered or not) is held to what the user sees:
-// - the pressed control: the same widget, or the one made anew in its place: of the same kind,
-//   name path and label, and the same in number among those (as the sweep finds a stop again);
-// - its counterpart: what stands for it now: the control of its name path and label drawn anew
-//   as another kind (a choice drawn filled once chosen), or of its kind and name path made anew
-//   just where it stood, saying something else (a row's state turned); the first Tab stop, in reading order,
-//   of what the press brought up on the page (the confirmation or answer that replaced a form's
-//   button, a list's first item when the list jumps to its top on a page change), or the first
-//   field the user types into among it (of a step the press opened inside the page, past the
-//   choices above it); the first of those of the pressed
-//   control's class and name path (a list opened anew from one of its items, a folder from its
-//   card); after a dialog it opened closed, the control given back is one of these;
-// - a nearest neighbour: the Tab stop right before or right after the place where the pressed
-//   control stood, taken before the press; when it went (its row with it), the controls now on
-//   either side of that place;
-// - and where the press refused a form, its first field in error: the first Tab stop inside the
-//   nearest widget that holds one around the first of the field messages shown after the press,
-//   in reading order.
-// A press that leaves its page standing with the focus on any other control is a fault naming
-// the page and the control: "place: control: focus on X, not the pressed control, its
-// counterpart or a neighbour".
+// place lies (held to the rule of focus_landing.h) and the answers, whether a pushed page has a
+// way back, and what a paste of nothing does to a multi-line input.
 
 // What a press did, as the sweep read it around the press.
 struct PressEffects
@@ -46,6 +26,9 @@ struct PressEffects
     QStringList seen; // what changed, sorted
     int clicked = 0;
     QList<QPointer<QWidget>> opened; // pages and dialogs it brought up
+    // Pages it brought to the top of a navigator that were not on it before (pushed, or shown
+    // in place of another, as a tab).
+    QList<QPointer<QWidget>> shown;
     // Every window, page and overlay stands as before.
     bool stood = false;
     // What it brought up that answers it, and the pages it pushed with no way back.
@@ -63,17 +46,28 @@ struct PressEffects
 struct PlaceChecks
 {
     int presses = 0;
-    // The page stood and the focus was on nothing, the window, the app bar's back or menu, or a
-    // control that is no longer there or not of the page.
+    // The focus on nothing, the window, the page itself, the app bar (unless pressed there), or
+    // a control that is no longer there or not of the page.
     int focusLost = 0;
+    // The focus on a control of the page, but not where the rule allows (focusStray), or there
+    // but out of view or under what floats over the page: together, the focus away.
+    int focusStray = 0;
     int focusOutOfView = 0;
     int focusUnderBar = 0;
-    // The focus on a control of the page, but not the pressed one, its counterpart or a
-    // neighbour.
-    int focusStray = 0;
-    // Dialogs a press opened, closed again (cancelled or answered): each is looked at as a
-    // press.
+    int focusAway() const { return focusStray + focusOutOfView + focusUnderBar; }
+    // Dialogs a press opened, closed again (cancelled or answered), and pages it opened that
+    // closed (left or closing themselves): each is looked at as a press.
     int closed = 0;
+    int pagesClosed = 0;
+    // Pages a press opened, their first focus checked.
+    int pagesOpened = 0;
+    // The last of a run of like controls pressed, and the only one of a run (a list of one row).
+    int lastRows = 0;
+    int onlyRows = 0;
+    // Questions answered by Escape, by their cancel button and by accepting them.
+    int questions = 0;
+    // A date field's lists opened and chosen from by Enter.
+    int dateLists = 0;
     int pressedOutOfView = 0;
     int answersOutOfView = 0;
     // Pages a press pushed with no app bar holding a way back.
@@ -88,43 +82,6 @@ struct PlaceFault
     QString what;
     QString kind;
 };
-
-// The control's own class, also one that declares no meta-object of its own.
-QString classOf(const QObject *object);
-// What a control says it is: its text, else its spoken name.
-QString labelOf(const QWidget *widget);
-// A control as the faults name it: class, object name, text or accessible name.
-QString controlName(const QWidget *widget);
-// A control as it is found again once made anew: class, the object names from its window down
-// to it, and its label; without its class, what stands for it drawn as another kind; without its
-// label, what it has in common with the other items of its list.
-enum class Signature { Whole, Classless, Labelless };
-QString controlSignature(const QWidget *widget, Signature parts = Signature::Whole);
-
-// The Tab stops of the widgets in `scope` in the order the keyboard meets them (the order Tab
-// takes round the window), each once: a widget that hands its focus on stands for the one that
-// takes it.
-QList<QWidget *> tabStops(const QList<QPointer<QWidget>> &scope);
-
-// Where a control stood among the Tab stops of its page, taken before it is pressed.
-struct PressedPlace
-{
-    QPointer<QWidget> control;
-    QString signature;
-    QList<QPointer<QWidget>> stops;
-    QStringList signatures;
-    QStringList classless;
-    // The control's class and name path, without its label.
-    QString kind;
-    // The control's index among the stops, -1 when it is none of them.
-    qsizetype at = -1;
-};
-PressedPlace pressedPlace(const QList<QPointer<QWidget>> &scope, QWidget *control);
-// Whether `focus` is on the pressed control, its counterpart or a neighbour of it, among the
-// Tab stops of `scope` as they stand now, or on the first field in error of the field `messages`
-// shown after the press.
-bool keptPlace(const PressedPlace &before, const QList<QPointer<QWidget>> &scope, const QWidget *focus,
-               const QList<QPointer<QWidget>> &messages = {});
 
 // Looks after each press at what the keyboard's place and the answers became, and counts it by
 // place.
@@ -142,6 +99,17 @@ public:
     // Once a dialog the press opened closed again and its page stands as before the press.
     QList<PlaceFault> observeClosed(const QString &place, const QList<QPointer<QWidget>> &scope,
                                     const PressedPlace &before, const QString &how, const PressEffects &effects);
+    // Once a page the press opened closed again (left, or closing itself), its opener's page
+    // standing.
+    QList<PlaceFault> observeReturn(const QString &place, const QList<QPointer<QWidget>> &scope,
+                                    const PressedPlace &before, const QString &how, const PressEffects &effects);
+    // Once a press of `control` opened `page`: the focus is on its first control (firstControl),
+    // in view; or still on the pressed control where it stands outside the page (a tab of a bar
+    // that shows another page).
+    QList<PlaceFault> observeOpened(const QString &place, const QWidget *page, const QWidget *control, const QString &how,
+                                    const PressEffects &effects);
+    // The figures of a place, for what the sweep counts itself.
+    PlaceChecks &checksOf(const QString &place) { return m_checks[place]; }
     // Types into a multi-line input and pastes nothing into it.
     std::optional<PlaceFault> paste(const QString &place, QWidget *input, const std::function<bool()> &settle);
 
@@ -156,7 +124,7 @@ private:
     QString placeOf(const QWidget *widget, const PressEffects &effects, bool *under) const;
     bool inAppBar(const QWidget *focus) const;
     // Why the focus is no place for the keyboard to be after a press, or nothing.
-    QString lostFocus(const QList<QPointer<QWidget>> &scope, QWidget *focus, QWidget *control) const;
+    QString lostFocus(const QList<QPointer<QWidget>> &scope, QWidget *focus, const QWidget *control) const;
     void checkFocus(PlaceChecks &checks, const QList<QPointer<QWidget>> &scope, const PressedPlace &before,
                     const QString &how, const PressEffects &effects, QList<PlaceFault> &faults) const;
     void checkAnswers(PlaceChecks &checks, const QString &how, const PressEffects &effects, QList<PlaceFault> &faults) const;
@@ -165,9 +133,6 @@ private:
     std::function<QList<QWidget *>()> m_appBars;
     QMap<QString, PlaceChecks> m_checks;
 };
-
-// Whether `widget` is `holder` or lies inside it.
-bool holds(const QWidget *holder, const QWidget *widget);
 
 // Whether a pushed page offers a way back: its app bar with the back button.
 bool offersWayBack(const QWidget *page);

@@ -1,23 +1,34 @@
 // The press sweep's checks of the keyboard's place see what they are about: a widget out of its
 // scroll area's view or under what floats over it, a field's message that appeared and not a red
-// badge of a card, a pushed page with no way back, an answer said again where the reader is, and
-// where the focus may be after a press: on the pressed control, its counterpart or a neighbour,
-// and nowhere else on the page.
+// badge of a card, a pushed page with no way back, an answer said again where the reader is; a
+// page opened starting at its first field or control, a page closed giving the place back to
+// its opener, the app bar taking it only where nothing else of the page is left. Over small
+// fixtures, the sweep opens a date list and takes it by Enter, answers a question by Escape, by
+// its cancel button and by accepting it, and closes a dialog by Escape or its close button:
+// each shown to catch its fault and to pass the right landing.
+#include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
 #include "place_checks.h"
+#include "press_sweep.h"
 #include "test_main.h"
 #include "wait_until.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -38,8 +49,20 @@ private Q_SLOTS:
     void wayBack();
     void saidAgainInView_data();
     void saidAgainInView();
-    void keptPlace_data();
-    void keptPlace();
+    void firstControlOfAPage_data();
+    void firstControlOfAPage();
+    void aPageOpened_data();
+    void aPageOpened();
+    void aPageClosed_data();
+    void aPageClosed();
+    void nothingLeftButTheAppBar();
+    void aDateListTakenByEnter_data();
+    void aDateListTakenByEnter();
+    void aQuestionAnsweredThreeWays_data();
+    void aQuestionAnsweredThreeWays();
+    void aDialogClosedAsAUserDoes_data();
+    void aDialogClosedAsAUserDoes();
+    void anEntryTypedInItsOwnScript();
 };
 
 void PlaceChecksTest::whereHidden_data()
@@ -184,186 +207,460 @@ void PlaceChecksTest::wayBack()
 
 namespace {
 
-// A list as the console shows one: a search field with its clearing button, four rows of the
-// same two actions, a pager's next button. Row n's actions are "edit n" and "delete n".
-struct ListPage
+// A window with a navigator, a root page with a button that opens a framed page and a bar of
+// tabs outside the navigator; the framed page holds `body`'s controls under its app bar:
+// "button:<label>" or "field:<label>".
+struct Pages
 {
     QWidget window;
-    QVBoxLayout *column = new QVBoxLayout(&window);
-    QHash<QString, QPointer<QWidget>> named;
+    PageNavigator *navigator = new PageNavigator;
+    QPushButton *opener = new QPushButton(u"باز کردن"_s);
+    QPushButton *other = new QPushButton(u"دیگری"_s);
+    QPushButton *tab = new QPushButton(u"خانه"_s);
+    QWidget *page = nullptr;
+    QHash<QString, QWidget *> named;
 
-    ListPage()
+    Pages()
     {
-        auto *field = new QWidget;
-        auto *fieldColumn = new QVBoxLayout(field);
-        auto *search = new QLineEdit;
-        search->setObjectName(u"search"_s);
-        fieldColumn->addWidget(search);
-        named.insert(u"search"_s, search);
-        auto *clear = new QPushButton(u"پاک کردن"_s);
-        fieldColumn->addWidget(clear);
-        named.insert(u"clear"_s, clear);
-        column->addWidget(field);
-        for (int row = 0; row < 4; ++row)
-            column->addWidget(makeRow(row));
-        auto *next = new QPushButton(u"بعدی"_s);
-        column->addWidget(next);
-        named.insert(u"next"_s, next);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(navigator);
+        column->addWidget(tab);
+        auto *root = new QWidget;
+        auto *rootColumn = new QVBoxLayout(root);
+        rootColumn->addWidget(opener);
+        rootColumn->addWidget(other);
+        navigator->setRoot(root, u"root"_s);
+        window.resize(360, 600);
     }
 
-    QWidget *makeRow(int row)
+    QWidget *open(const QStringList &body)
     {
-        auto *line = new QWidget;
-        line->setObjectName(u"row"_s);
-        auto *actions = new QHBoxLayout(line);
-        for (const QString &action : {u"edit"_s, u"delete"_s}) {
-            auto *button = new QPushButton(action == u"edit"_s ? u"ویرایش"_s : u"حذف"_s);
-            button->setObjectName(action);
-            actions->addWidget(button);
-            named.insert(u"%1 %2"_s.arg(action).arg(row), button);
+        page = new QWidget;
+        auto *content = new QWidget;
+        auto *bodyColumn = new QVBoxLayout(content);
+        for (const QString &part : body) {
+            const QString label = part.section(u':', 1);
+            QWidget *control = nullptr;
+            if (part.startsWith(u"field:"_s)) {
+                auto *field = new QLineEdit;
+                field->setAccessibleName(label);
+                control = field;
+            } else {
+                control = new QPushButton(label);
+            }
+            bodyColumn->addWidget(control);
+            named.insert(label, control);
         }
-        return line;
+        bodyColumn->addStretch();
+        PortalPageChrome::pageFrame(page, u"صفحه"_s, content);
+        navigator->push(page, u"page"_s);
+        return page;
     }
 
-    QWidget *rowOf(int row) const { return named.value(u"edit %1"_s.arg(row))->parentWidget(); }
-    QList<QPointer<QWidget>> scope() { return {&window}; }
+    QList<QPointer<QWidget>> root() const { return {navigator->pages().value(0)}; }
 };
 
 } // namespace
 
-void PlaceChecksTest::keptPlace_data()
+void PlaceChecksTest::firstControlOfAPage_data()
 {
-    // "delete 1" is pressed (unless another is named); then the list changes so, and the focus
-    // goes to `focus`.
-    QTest::addColumn<QString>("pressed");
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("focus");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("on the pressed control") << u"delete 1"_s << QString() << u"delete 1"_s << true;
-    QTest::newRow("on the stop before it") << u"delete 1"_s << QString() << u"edit 1"_s << true;
-    QTest::newRow("on the stop after it") << u"delete 1"_s << QString() << u"edit 2"_s << true;
-    QTest::newRow("on the same action two rows down") << u"delete 1"_s << QString() << u"delete 3"_s << false;
-    QTest::newRow("on the search field") << u"delete 1"_s << QString() << u"search"_s << false;
-    QTest::newRow("on the pager") << u"delete 1"_s << QString() << u"next"_s << false;
-    QTest::newRow("the row made anew: on its action") << u"delete 1"_s << u"row made anew"_s << u"delete 1"_s << true;
-    QTest::newRow("the row made anew: on the next row's action") << u"delete 1"_s << u"row made anew"_s << u"delete 2"_s << false;
-    QTest::newRow("the row gone: on the control now in its place") << u"delete 1"_s << u"row gone"_s << u"edit 2"_s << true;
-    QTest::newRow("the row gone: on the stop before its place") << u"delete 1"_s << u"row gone"_s << u"delete 0"_s << true;
-    QTest::newRow("the row gone: on the row after the next") << u"delete 1"_s << u"row gone"_s << u"edit 3"_s << false;
-    QTest::newRow("the row gone: on the search field") << u"delete 1"_s << u"row gone"_s << u"search"_s << false;
-    QTest::newRow("drawn anew as another kind") << u"delete 1"_s << u"another kind"_s << u"delete 1"_s << true;
-    QTest::newRow("its row made anew, its state turned: on its action") << u"delete 1"_s << u"turned"_s << u"delete 1"_s << true;
-    QTest::newRow("its row made anew, its state turned: on a row further down") << u"delete 1"_s << u"turned"_s << u"delete 3"_s << false;
-    QTest::newRow("a confirmation in its place") << u"delete 1"_s << u"confirmation"_s << u"confirmation"_s << true;
-    QTest::newRow("what came up, on the last of it") << u"delete 1"_s << u"confirmation"_s << u"undo"_s << true;
-    QTest::newRow("what came up, on the row after") << u"delete 1"_s << u"confirmation"_s << u"delete 2"_s << false;
-    QTest::newRow("a list anew from its item: on the first new item") << u"delete 1"_s << u"list anew"_s << u"delete 5"_s << true;
-    QTest::newRow("a list anew from its item: on another new item") << u"delete 1"_s << u"list anew"_s << u"edit 6"_s << false;
-    QTest::newRow("a step opened: its first field, past a choice") << u"delete 1"_s << u"step"_s << u"step field"_s << true;
-    QTest::newRow("a step opened: its second field") << u"delete 1"_s << u"step"_s << u"step note"_s << false;
-    QTest::newRow("a field in error, its field") << u"delete 1"_s << u"refused"_s << u"search"_s << true;
-    QTest::newRow("a field in error, another stop") << u"delete 1"_s << u"refused"_s << u"edit 0"_s << false;
-    QTest::newRow("a field in error, its second control") << u"delete 1"_s << u"refused"_s << u"clear"_s << false;
-    QTest::newRow("the last stop disabled: on the stop before it") << u"next"_s << u"disabled"_s << u"delete 3"_s << true;
-    QTest::newRow("the last stop disabled: on the search field") << u"next"_s << u"disabled"_s << u"search"_s << false;
-    QTest::newRow("the last stop hidden, another in its place") << u"next"_s << u"previous instead"_s << u"previous"_s << true;
-    QTest::newRow("the first stop disabled: on the stop after it") << u"search"_s << u"disabled"_s << u"clear"_s << true;
-    QTest::newRow("the first stop disabled: on the pager") << u"search"_s << u"disabled"_s << u"next"_s << false;
+    QTest::addColumn<QStringList>("body");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("its first field, past a button") << QStringList{u"button:راهنما"_s, u"field:نام"_s, u"field:نشانی"_s} << u"نام"_s;
+    QTest::newRow("no field: its first control below the app bar") << QStringList{u"button:تازه‌سازی"_s, u"button:افزودن"_s} << u"تازه‌سازی"_s;
+    QTest::newRow("no control below the app bar") << QStringList() << QString();
 }
 
-void PlaceChecksTest::keptPlace()
+void PlaceChecksTest::firstControlOfAPage()
 {
-    QFETCH(QString, pressed);
-    QFETCH(QString, change);
-    QFETCH(QString, focus);
-    QFETCH(bool, kept);
+    QFETCH(QStringList, body);
+    QFETCH(QString, first);
 
-    ListPage page;
-    page.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page.window, waitCapMs));
-    // A row whose action says the turned words already.
-    if (change == u"turned"_s)
-        qobject_cast<QPushButton *>(page.named.value(u"delete 3"_s).data())->setText(u"بازگرداندن"_s);
-    const PressedPlace before = pressedPlace(page.scope(), page.named.value(pressed));
-    QCOMPARE(before.stops.value(before.at), page.named.value(pressed));
-    QList<QPointer<QWidget>> messages;
-    if (change == u"disabled"_s) {
-        page.named.value(pressed)->setEnabled(false);
-    } else if (change == u"previous instead"_s) {
-        // A pager at its last page: its next button goes, the previous one comes.
-        page.named.value(pressed)->hide();
-        auto *previous = new QPushButton(u"قبلی"_s);
-        page.column->addWidget(previous);
-        page.named.insert(u"previous"_s, previous);
-    } else if (change == u"row made anew"_s) {
-        QWidget *row = page.rowOf(1);
-        // The layout hands back the item it held the old row in.
-        delete page.column->replaceWidget(row, page.makeRow(1));
-        delete row;
-    } else if (change == u"turned"_s) {
-        // The list made anew, row 1's action saying what it does now, row 2's what row 1's
-        // said: the words alone would take row 2's for it.
-        for (int row = 0; row < 4; ++row) {
-            QWidget *old = page.rowOf(row);
-            delete page.column->replaceWidget(old, page.makeRow(row));
-            delete old;
-        }
-        for (int row = 2; row < 4; ++row)
-            qobject_cast<QPushButton *>(page.named.value(u"delete %1"_s.arg(row)).data())->setText(u"بازگرداندن"_s);
-        qobject_cast<QPushButton *>(page.named.value(u"delete 1"_s).data())->setText(u"بازگرداندن"_s);
-        qobject_cast<QPushButton *>(page.named.value(u"delete 2"_s).data())->setText(u"حذف"_s);
-    } else if (change == u"row gone"_s) {
-        delete page.rowOf(1);
-    } else if (change == u"another kind"_s) {
-        QWidget *pressed = page.named.value(u"delete 1"_s);
-        auto *drawn = new QToolButton;
-        drawn->setObjectName(u"delete"_s);
-        drawn->setText(u"حذف"_s);
-        drawn->setFocusPolicy(Qt::StrongFocus);
-        delete pressed->parentWidget()->layout()->replaceWidget(pressed, drawn);
-        delete pressed;
-        page.named.insert(u"delete 1"_s, drawn);
-    } else if (change == u"confirmation"_s) {
-        page.named.value(u"delete 1"_s)->hide();
-        QWidget *row = page.rowOf(1);
-        for (const QString &name : {u"confirmation"_s, u"undo"_s}) {
-            auto *button = new QPushButton(name);
-            row->layout()->addWidget(button);
-            page.named.insert(name, button);
-        }
-    } else if (change == u"list anew"_s) {
-        // Another list in place of the rows: an action to go up, then rows 5 and 6.
-        for (int row = 0; row < 4; ++row)
-            delete page.rowOf(row);
-        auto *up = new QPushButton(u"بالا"_s);
-        page.column->insertWidget(1, up);
-        page.column->insertWidget(2, page.makeRow(5));
-        page.column->insertWidget(3, page.makeRow(6));
-        // Their labels are their own, as the cards of another folder.
-        for (int row : {5, 6}) {
-            for (const QString &action : {u"edit"_s, u"delete"_s})
-                qobject_cast<QPushButton *>(page.named.value(u"%1 %2"_s.arg(action).arg(row)).data())->setText(u"%1 %2"_s.arg(action).arg(row));
-        }
-    } else if (change == u"step"_s) {
-        // The next step of a form in the row's place: a choice, two fields and its button.
-        page.named.value(u"delete 1"_s)->hide();
-        QWidget *row = page.rowOf(1);
-        page.named.insert(u"step choice"_s, new QPushButton(u"ایمیل"_s));
-        page.named.insert(u"step field"_s, new QLineEdit);
-        page.named.insert(u"step note"_s, new QLineEdit);
-        page.named.insert(u"step send"_s, new QPushButton(u"ارسال"_s));
-        for (const QString &name : {u"step choice"_s, u"step field"_s, u"step note"_s, u"step send"_s})
-            row->layout()->addWidget(page.named.value(name));
-    } else if (change == u"refused"_s) {
-        // The search field in error: its message under its two controls.
-        auto *message = new TextBlock(u"این قسمت را تکمیل کنید."_s);
-        page.named.value(u"search"_s)->parentWidget()->layout()->addWidget(message);
-        messages << message;
+    Pages pages;
+    pages.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages.window, waitCapMs));
+    QWidget *page = pages.open(body);
+    QVERIFY(waitUntil([page] { return page->isVisible(); }));
+    QCOMPARE(korvath::test::firstControl(page), pages.named.value(first));
+}
+
+void PlaceChecksTest::aPageOpened_data()
+{
+    // The page holds a button and a field under its app bar; the focus goes to `focus`.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("its first field") << u"نام"_s << QString();
+    QTest::newRow("the page itself") << u"page"_s << u"focus lost"_s;
+    QTest::newRow("nothing") << QString() << u"focus lost"_s;
+    QTest::newRow("its app bar's way back") << u"back"_s << u"focus lost"_s;
+    QTest::newRow("its button before the field") << u"راهنما"_s << u"focus astray"_s;
+    QTest::newRow("the tab pressed, outside the page") << u"tab"_s << QString();
+}
+
+void PlaceChecksTest::aPageOpened()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, fault);
+
+    Pages pages;
+    pages.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages.window, waitCapMs));
+    pages.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&pages.window, waitCapMs));
+    QWidget *page = pages.open({u"button:راهنما"_s, u"field:نام"_s});
+    QVERIFY(waitUntil([page] { return page->isVisible(); }));
+    QWidget *target = focus == u"page"_s ? page
+        : focus == u"tab"_s               ? pages.tab
+        : focus == u"back"_s              ? static_cast<QWidget *>(page->findChild<PortalPageAppBar *>()->backButton())
+                                          : pages.named.value(focus);
+    if (QWidget *now = QApplication::focusWidget())
+        now->clearFocus();
+    if (target)
+        target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    // The tab was the control pressed when it is the one holding the focus.
+    PlaceObserver observer;
+    const QList<PlaceFault> faults = observer.observeOpened(u"place"_s, page, focus == u"tab"_s ? pages.tab : pages.opener,
+                                                            u"Enter: "_s, PressEffects{});
+    QVERIFY2(faults.size() == (fault.isEmpty() ? 0 : 1), qPrintable(faults.isEmpty() ? QString() : faults.first().what));
+    if (!fault.isEmpty()) {
+        QCOMPARE(faults.first().kind, fault);
+        QVERIFY2(faults.first().what.contains(u"نام"_s), qPrintable(faults.first().what));
     }
-    QVERIFY(waitUntil([&page] { return page.window.layout()->geometry().isValid(); }));
-    QWidget *target = page.named.value(focus);
-    QVERIFY2(target && target->isVisible(), qPrintable(focus));
-    QCOMPARE(korvath::test::keptPlace(before, page.scope(), target, messages), kept);
+    QCOMPARE(observer.checks().value(u"place"_s).pagesOpened, 1);
+}
+
+void PlaceChecksTest::aPageClosed_data()
+{
+    // The opener pressed a page open; the page left, and the focus is on `focus`.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("on the opener") << u"opener"_s << QString();
+    QTest::newRow("on the control after it") << u"other"_s << u"focus astray"_s;
+    QTest::newRow("on the root page") << u"page"_s << u"focus lost"_s;
+    QTest::newRow("on the tab outside the page") << u"tab"_s << u"focus lost"_s;
+}
+
+void PlaceChecksTest::aPageClosed()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, fault);
+
+    Pages pages;
+    pages.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages.window, waitCapMs));
+    pages.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&pages.window, waitCapMs));
+    const QList<QPointer<QWidget>> root = pages.root();
+    const PressedPlace before = pressedPlace(root, pages.opener);
+    QWidget *page = pages.open({u"field:نام"_s});
+    QVERIFY(waitUntil([page] { return page->isVisible(); }));
+    QVERIFY(pages.navigator->pop());
+    QVERIFY(waitUntil([&pages] { return pages.navigator->depth() == 1 && pages.opener->isVisible(); }));
+    QWidget *target = focus == u"opener"_s ? pages.opener
+        : focus == u"other"_s              ? pages.other
+        : focus == u"tab"_s                ? pages.tab
+                                           : root.first().data();
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    PlaceObserver observer;
+    PressEffects effects;
+    effects.stood = true;
+    const QList<PlaceFault> faults = observer.observeReturn(u"place"_s, root, before, u"Enter, its page left: "_s, effects);
+    QVERIFY2(faults.size() == (fault.isEmpty() ? 0 : 1), qPrintable(faults.isEmpty() ? QString() : faults.first().what));
+    if (!fault.isEmpty())
+        QCOMPARE(faults.first().kind, fault);
+    QCOMPARE(observer.checks().value(u"place"_s).pagesClosed, 1);
+}
+
+void PlaceChecksTest::nothingLeftButTheAppBar()
+{
+    // A form sent and disabled for good: nothing of the page takes the focus but its app bar.
+    Pages pages;
+    pages.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages.window, waitCapMs));
+    pages.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&pages.window, waitCapMs));
+    QWidget *page = pages.open({u"field:نام"_s, u"button:ارسال"_s});
+    QVERIFY(waitUntil([page] { return page->isVisible(); }));
+    const QList<QPointer<QWidget>> scope{page};
+    QWidget *send = pages.named.value(u"ارسال"_s);
+    const PressedPlace before = pressedPlace(scope, send);
+    pages.named.value(u"نام"_s)->setEnabled(false);
+    send->setEnabled(false);
+    PressEffects effects;
+    effects.stood = true;
+
+    QWidget *back = page->findChild<PortalPageAppBar *>()->backButton();
+    back->setFocus(Qt::TabFocusReason);
+    PlaceObserver observer;
+    QVERIFY(observer.observe(u"place"_s, scope, before, u"Enter: "_s, effects).isEmpty());
+    // The page itself is no place for it still.
+    page->setFocus(Qt::OtherFocusReason);
+    const QList<PlaceFault> faults = observer.observe(u"place"_s, scope, before, u"Enter: "_s, effects);
+    QCOMPARE(faults.size(), 1);
+    QCOMPARE(faults.first().kind, u"focus lost"_s);
+}
+
+namespace {
+
+// What the sweep waits for on a fixture: the loop's turn, and what it left for deletion.
+bool settled()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+// A place of one window, shown and active, that the sweep opens as it stands.
+SweepPlace placeOf(QWidget *window)
+{
+    SweepPlace place;
+    place.name = u"fixture"_s;
+    place.open = [window]() -> QList<QWidget *> {
+        window->show();
+        window->activateWindow();
+        waitUntil([window] { return QApplication::activeWindow() == window; });
+        return {window};
+    };
+    return place;
+}
+
+} // namespace
+
+void PlaceChecksTest::aDateListTakenByEnter_data()
+{
+    // A date sheet's month list opens with the focus on its ticked month, or on its first row.
+    QTest::addColumn<bool>("onTicked");
+    QTest::newRow("on the ticked month") << true;
+    QTest::newRow("on the first row") << false;
+}
+
+void PlaceChecksTest::aDateListTakenByEnter()
+{
+    QFETCH(bool, onTicked);
+
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *field = new TonalButton(u"تاریخ"_s);
+    column->addWidget(field);
+    window.resize(360, 400);
+    QPointer<QDialog> sheet;
+    QObject::connect(field, &QAbstractButton::clicked, &window, [&] {
+        sheet = new QDialog(&window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setObjectName(u"solar-date-sheet"_s);
+        auto *sheetColumn = new QVBoxLayout(sheet);
+        auto *month = new TonalButton(u"ماه"_s);
+        month->setObjectName(u"solar-date-month"_s);
+        month->setAccessibleName(u"ماه: آذر"_s);
+        sheetColumn->addWidget(month);
+        QObject::connect(month, &QAbstractButton::clicked, sheet, [month, onTicked] {
+            auto *list = new QDialog(month->window());
+            list->setAttribute(Qt::WA_DeleteOnClose);
+            list->setObjectName(u"solar-part-picker"_s);
+            auto *rows = new QVBoxLayout(list);
+            QAbstractButton *ticked = nullptr;
+            for (const QString &name : {u"فروردین"_s, u"اردیبهشت"_s, u"آذر"_s, u"دی"_s}) {
+                auto *row = new TextButton(name);
+                rows->addWidget(row);
+                if (name == u"آذر"_s)
+                    ticked = row;
+                QObject::connect(row, &QAbstractButton::clicked, list, [list, month, name] {
+                    month->setAccessibleName(u"ماه: "_s + name);
+                    list->accept();
+                });
+            }
+            list->show();
+            list->activateWindow();
+            waitUntil([list] { return QApplication::activeWindow() == list; });
+            (onTicked ? ticked : rows->itemAt(0)->widget())->setFocus(Qt::OtherFocusReason);
+        });
+        sheet->show();
+    });
+
+    PressSweep sweep(settled, [] { return qsizetype(0); }, 0);
+    sweep.sweep(placeOf(&window));
+    QStringList dateFaults;
+    for (const QString &fault : sweep.faults()) {
+        if (fault.contains(u"date list"_s))
+            dateFaults << fault;
+    }
+    QCOMPARE(sweep.checks().value(u"fixture"_s).dateLists, 1);
+    if (onTicked) {
+        QVERIFY2(dateFaults.isEmpty(), qPrintable(dateFaults.join(u'\n')));
+    } else {
+        QCOMPARE(dateFaults.size(), 1);
+        QVERIFY2(dateFaults.first().contains(u"ماه: فروردین"_s), qPrintable(dateFaults.first()));
+    }
+}
+
+void PlaceChecksTest::aQuestionAnsweredThreeWays_data()
+{
+    // Rows whose button asks before it deletes its row, over a pager; once the answer came back
+    // (a turn of the loop later, as a reply comes), the place is given to the pressed button (to
+    // the next row's after a delete, to the one before after the last), to the pager, or to the
+    // row only while the window is active, which it may not be yet under a slow desktop.
+    QTest::addColumn<QString>("given");
+    QTest::newRow("the place kept") << u"kept"_s;
+    QTest::newRow("the pager given the place") << u"pager"_s;
+    QTest::newRow("the place kept only in an active window") << u"while active"_s;
+}
+
+void PlaceChecksTest::aQuestionAnsweredThreeWays()
+{
+    QFETCH(QString, given);
+
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *rowsBox = new QWidget;
+    auto *rowsColumn = new QVBoxLayout(rowsBox);
+    column->addWidget(rowsBox);
+    auto *next = new TonalButton(u"بعدی"_s);
+    column->addWidget(next);
+    window.resize(360, 500);
+    QList<QPointer<QAbstractButton>> rows;
+    // Answers on their way back, which the sweep waits for.
+    auto replies = std::make_shared<int>(0);
+    // A row deleted stays deleted: the last row is the last of those left.
+    for (int row = 0; row < 4; ++row) {
+        auto *remove = new TonalButton(u"حذف"_s);
+        rowsColumn->addWidget(remove);
+        rows << remove;
+        QObject::connect(remove, &QAbstractButton::clicked, &window, [&window, &rows, next, remove, given, replies] {
+            auto *question = new KitDialog(u"حذف ردیف"_s, &window);
+            question->setAttribute(Qt::WA_DeleteOnClose);
+            question->addCancel();
+            question->addAction(new FilledButton(u"حذف ردیف"_s), QDialog::Accepted);
+            QObject::connect(question, &QDialog::finished, &window, [&window, &rows, next, remove, given, replies](int result) {
+                // The answer goes to a server and comes back a while later.
+                ++*replies;
+                QTimer::singleShot(20, &window, [&window, &rows, next, remove, given, result, replies] {
+                    --*replies;
+                    QPointer<QAbstractButton> landing = remove;
+                    if (result == QDialog::Accepted) {
+                        const qsizetype at = rows.indexOf(remove);
+                        rows.removeAt(at);
+                        delete remove;
+                        landing = rows.value(std::min(at, rows.size() - 1));
+                    }
+                    if (given == u"pager"_s)
+                        next->setFocus(Qt::OtherFocusReason);
+                    else if (given == u"kept"_s || QApplication::activeWindow() == &window)
+                        landing->setFocus(Qt::OtherFocusReason);
+                });
+            });
+            question->show();
+        });
+    }
+
+    PressSweep sweep([replies] { return settled() && waitUntil([replies] { return *replies == 0; }); },
+                     [] { return qsizetype(0); }, 0);
+    sweep.sweep(placeOf(&window));
+    const PlaceChecks checks = sweep.checks().value(u"fixture"_s);
+    // The first row's question and the last's, each three ways.
+    QCOMPARE(checks.questions, 2);
+    QCOMPARE(checks.lastRows, 1);
+    if (given == u"kept"_s) {
+        QVERIFY2(sweep.faults().isEmpty(), qPrintable(sweep.faults().join(u'\n')));
+    } else if (given == u"pager"_s) {
+        for (const QString &way : {u"dismissed by Escape"_s, u"cancelled by"_s, u"its question answered"_s}) {
+            QVERIFY2(std::any_of(sweep.faults().cbegin(), sweep.faults().cend(),
+                                 [&way](const QString &fault) {
+                                     return fault.contains(way) && fault.contains(u"focus on TonalButton \"\" بعدی"_s);
+                                 }),
+                     qPrintable(way + u"\n"_s + sweep.faults().join(u'\n')));
+        }
+    } else {
+        // The window is active again once the answer ended: the deleted row's place was given
+        // to nothing.
+        QVERIFY2(!sweep.faults().isEmpty(), "a place given only to an active window passed");
+        for (const QString &fault : sweep.faults())
+            QVERIFY2(fault.contains(u"its question answered"_s), qPrintable(fault));
+    }
+}
+
+namespace {
+
+// A dialog that keeps Escape to itself.
+class DeafDialog : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { event->accept(); }
+};
+
+} // namespace
+
+void PlaceChecksTest::aDialogClosedAsAUserDoes_data()
+{
+    // The dialog a button opens: one Escape closes, one Escape leaves open that says "بستن" on
+    // a button, and one no user's way closes.
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("by Escape") << u"plain"_s << true;
+    QTest::newRow("by its close button") << u"with a close button"_s << true;
+    QTest::newRow("no way") << u"deaf"_s << false;
+}
+
+void PlaceChecksTest::aDialogClosedAsAUserDoes()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, closes);
+
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *opener = new TonalButton(u"جزئیات"_s);
+    column->addWidget(opener);
+    window.resize(360, 300);
+    int closedByItsButton = 0;
+    QObject::connect(opener, &QAbstractButton::clicked, &window, [&] {
+        QDialog *shown = dialog == u"plain"_s ? new QDialog(&window) : new DeafDialog(&window);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        auto *dialogColumn = new QVBoxLayout(shown);
+        dialogColumn->addWidget(new TextButton(u"کپی"_s));
+        if (dialog == u"with a close button"_s) {
+            auto *close = new TextButton(u"بستن"_s);
+            dialogColumn->addWidget(close);
+            QObject::connect(close, &QAbstractButton::clicked, shown, [shown, &closedByItsButton] {
+                ++closedByItsButton;
+                shown->reject();
+            });
+        }
+        shown->show();
+    });
+
+    PressSweep sweep(settled, [] { return qsizetype(0); }, 0);
+    sweep.sweep(placeOf(&window));
+    QStringList closing;
+    for (const QString &fault : sweep.faults()) {
+        if (fault.contains(u"closing what it opened"_s))
+            closing << fault;
+    }
+    QCOMPARE(closing.isEmpty(), closes);
+    if (!closes)
+        QVERIFY2(closing.first().contains(u"neither Escape nor its close button closed it"_s), qPrintable(closing.first()));
+    // Each press opened it once; the button closed it each time Escape could not.
+    QCOMPARE(closedByItsButton, dialog == u"with a close button"_s ? 2 : 0);
+}
+
+void PlaceChecksTest::anEntryTypedInItsOwnScript()
+{
+    // What the sweep types into a field (a filter, a password), whatever its script.
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->setText(u"old"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
+    field->setFocus(Qt::TabFocusReason);
+    PressHand::type(field, u"پیراهن user25"_s);
+    QCOMPARE(field->text(), u"پیراهن user25"_s);
 }
 
 KORVATH_TEST_MAIN(PlaceChecksTest)

@@ -1,7 +1,9 @@
 #include "press_hand.h"
 
 #include "core/kit/accessibility.h"
+#include "core/kit/kit_dialog.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/text_block.h"
 
 #include "wait_until.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -103,8 +106,20 @@ QString placeKind(const QWidget *opened)
 
 QString wayName(PressHand::Way way)
 {
-    static const QStringList names{u"a click"_s, u"Enter"_s, u"Space"_s, u"typing its entry"_s};
+    static const QStringList names{u"a click"_s, u"Enter"_s, u"Space"_s, u"typing its entry"_s, u"Escape"_s, u"its menu by Enter"_s};
     return names.value(int(way));
+}
+
+QStringList menuEntries()
+{
+    QStringList entries;
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        for (const QAction *action : menu->actions()) {
+            if (action->isVisible() && action->isEnabled() && !action->isSeparator() && !action->text().isEmpty())
+                entries << action->text();
+        }
+    }
+    return entries;
 }
 
 void activate(QWidget *window)
@@ -138,8 +153,12 @@ PressHand::Scene PressHand::scene() const
     Scene now;
     for (QWidget *window : Scene::shownWindows()) {
         now.windows.append(window);
-        for (PageNavigator *navigator : window->findChildren<PageNavigator *>())
-            now.tops.append({navigator, navigator->top(), navigator->depth()});
+        for (PageNavigator *navigator : window->findChildren<PageNavigator *>()) {
+            QList<QPointer<QWidget>> pages;
+            for (QWidget *page : navigator->pages())
+                pages.append(page);
+            now.tops.append({navigator, navigator->top(), navigator->depth(), pages});
+        }
     }
     now.overlay = m_overlayOpen && m_overlayOpen();
     return now;
@@ -185,7 +204,14 @@ void PressHand::type(QWidget *input, const QString &text)
 {
     QTest::keySequence(input, QKeySequence::SelectAll);
     QTest::keyClick(input, Qt::Key_Backspace);
-    QTest::keyClicks(input, text);
+    // A letter of the inputs' own script is a key of its own: QTest spells only ASCII keys.
+    const QPointer<QWidget> guard(input);
+    for (qsizetype at = 0; at < text.size() && guard; ++at) {
+        if (text.at(at).unicode() < 0x80)
+            QTest::keyClick(input, text.at(at).toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(text.at(at)), Qt::NoModifier);
+    }
 }
 
 // What the hand listens to around one press: the press's own signals, what it announces, and
@@ -235,7 +261,7 @@ struct PressHand::Listening
     Listening &operator=(const Listening &) = delete;
 };
 
-PressEffects PressHand::press(QWidget *stop, Way way, QObject *context, const QString &typed)
+PressEffects PressHand::press(QWidget *stop, Way way, QObject *context, const QString &typed, GiveBack giveBack)
 {
     PressEffects effects;
     const Scene before = scene();
@@ -251,16 +277,25 @@ PressEffects PressHand::press(QWidget *stop, Way way, QObject *context, const QS
         return effects;
     }
     // A dialog the press closes gives the keyboard back to the window under it, as the desktop
-    // makes it active again: once what the press ran at once has run.
+    // makes it active again: once what the press ran at once has run, or (a slower desktop, a
+    // quicker reply) once all it started has ended.
     const QPointer<QWidget> window = stop->window();
     const QPointer<QWidget> under = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const auto giveBackNow = [&] {
+        if (under && under->isVisible() && (!window || !window->isVisible()))
+            activate(under);
+    };
     act(stop, way, listening.guard, typed);
-    if (under && under->isVisible() && (!window || !window->isVisible()))
-        under->activateWindow();
+    if (giveBack == GiveBack::AtOnce)
+        giveBackNow();
     effects.clicked = listening.clicked ? int(listening.clicked->size()) : 0;
     if (listening.button && !listening.guard && effects.clicked == 0)
         effects.clicked = int(listening.released->size());
     m_settle();
+    if (giveBack == GiveBack::OnceEnded) {
+        giveBackNow();
+        m_settle();
+    }
     QObject::disconnect(listening.heard);
     readEffects(effects, listening, before);
     return effects;
@@ -272,6 +307,18 @@ void PressHand::act(QWidget *stop, Way way, const QPointer<QWidget> &guard, cons
     // reaches whatever holds the focus by then.
     if (way == Way::Type) {
         type(stop, typed);
+    } else if (way == Way::Menu) {
+        // The menu opens by Enter; the entry is reached by the arrows and taken by Enter.
+        QTest::keyClick(stop, Qt::Key_Return);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        const QList<QAction *> entries = menu ? menu->actions() : QList<QAction *>();
+        const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&typed](const QAction *action) {
+            return action->isVisible() && action->isEnabled() && action->text() == typed;
+        });
+        if (entry != entries.cend()) {
+            menu->setActiveAction(*entry);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
     } else if (way == Way::Click) {
         const auto [target, point] = clickPoint(stop);
         const QPointer<QWidget> pressed(target);
@@ -279,7 +326,7 @@ void PressHand::act(QWidget *stop, Way way, const QPointer<QWidget> &guard, cons
         if (pressed)
             QTest::mouseRelease(pressed, Qt::LeftButton, {}, point);
     } else {
-        const Qt::Key key = way == Way::Enter ? Qt::Key_Return : Qt::Key_Space;
+        const Qt::Key key = way == Way::Enter ? Qt::Key_Return : way == Way::Space ? Qt::Key_Space : Qt::Key_Escape;
         QTest::keyPress(stop, key);
         if (QWidget *holder = guard ? guard.data() : QApplication::focusWidget())
             QTest::keyRelease(holder, key);
@@ -330,6 +377,8 @@ void PressHand::readEffects(PressEffects &effects, const Listening &listening, c
             if (!offersWayBack(page))
                 effects.bare << placeKind(page);
         }
+        if (page && !top.pages.contains(page))
+            effects.shown << page;
     }
     for (const auto &spy : listening.spies) {
         if (!spy->isEmpty())
@@ -348,6 +397,87 @@ void PressHand::readEffects(PressEffects &effects, const Listening &listening, c
     effects.seen.sort();
 }
 
+QAbstractButton *closeButtonOf(QWidget *dialog)
+{
+    if (auto *kit = qobject_cast<KitDialog *>(dialog); kit && !kit->actions().isEmpty())
+        return kit->actions().first();
+    static const QStringList closing{u"بستن"_s, KitDialog::cancelLabel()};
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->isEnabled() && closing.contains(labelOf(button)))
+            return button;
+    }
+    return nullptr;
+}
+
+bool asksToLeave(const QWidget *dialog)
+{
+    const auto *kit = qobject_cast<const KitDialog *>(dialog);
+    return kit && kit->actions().size() == 2 && kit->actions().last()->text() == PageNavigator::leaveWithoutSavingLabel();
+}
+
+bool PressHand::closeDialog(QDialog *dialog)
+{
+    const QPointer<QDialog> shown(dialog);
+    const QPointer<QWidget> under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const auto closed = [&shown] { return !shown || !shown->isVisible(); };
+    // Escape reaches what holds the keyboard in it first, and the dialog after.
+    activate(dialog);
+    QWidget *holder = dialog->focusWidget();
+    QTest::keyClick(holder && holder->isVisible() ? holder : dialog, Qt::Key_Escape);
+    if (!closed()) {
+        if (QAbstractButton *button = closeButtonOf(dialog)) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Space);
+        }
+    }
+    if (under && under->isVisible() && closed())
+        under->activateWindow();
+    return closed();
+}
+
+bool PressHand::leavePage(PageNavigator *navigator)
+{
+    const int depth = navigator->depth();
+    const QPointer<QWidget> page = navigator->top();
+    const auto left = [&] { return navigator->depth() < depth || navigator->top() != page; };
+    if (!page)
+        return false;
+    // A page holding edits asks first: it is left without saving, as the user chose to.
+    const auto answerQuestion = [this] {
+        for (QWidget *window : Scene::shownWindows()) {
+            if (!asksToLeave(window))
+                continue;
+            QAbstractButton *leave = qobject_cast<KitDialog *>(window)->actions().last();
+            leave->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(leave, Qt::Key_Return);
+            m_settle();
+            ++m_leftUnderQuestion;
+        }
+    };
+    activate(navigator->window());
+    // Escape from where the keyboard is on the page (the page itself when nowhere there), else
+    // the app bar's way back.
+    QWidget *holder = QApplication::focusWidget();
+    if (!holder || !page->isAncestorOf(holder) || !holder->isVisible())
+        holder = page;
+    QTest::keyClick(holder, Qt::Key_Escape);
+    m_settle();
+    answerQuestion();
+    if (left() || !page)
+        return true;
+    for (PortalPageAppBar *bar : page->findChildren<PortalPageAppBar *>()) {
+        if (QAbstractButton *back = bar->backButton(); back && back->isVisible() && back->isEnabled()) {
+            activate(back->window());
+            back->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(back, Qt::Key_Space);
+            m_settle();
+            answerQuestion();
+            break;
+        }
+    }
+    return left();
+}
+
 void PressHand::restore(const Scene &before)
 {
     // Until nothing more closes (what closes may open something of its own), a few rounds at
@@ -356,7 +486,11 @@ void PressHand::restore(const Scene &before)
     for (int round = 0; round < 5 && closed && !stands(before); ++round) {
         closed = false;
         while (QWidget *menu = QApplication::activePopupWidget()) {
-            menu->close();
+            QTest::keyClick(menu, Qt::Key_Escape);
+            if (QApplication::activePopupWidget() == menu) {
+                m_unclosed << u"%1: Escape did not close it"_s.arg(classOf(menu));
+                menu->close();
+            }
             closed = true;
         }
         if (!before.overlay && m_overlayOpen && m_overlayOpen()) {
@@ -364,22 +498,36 @@ void PressHand::restore(const Scene &before)
             closed = true;
         }
         // Dialogs close, and the window under each is active again; a window the place opened
-        // anew stays.
+        // anew stays. A question whether to leave a page that is to leave lets it go.
+        const bool leaving = std::any_of(before.tops.cbegin(), before.tops.cend(), [](const Scene::Top &top) {
+            return top.navigator && top.navigator->depth() > top.depth;
+        });
         for (QWidget *window : Scene::shownWindows()) {
-            if (auto *dialog = qobject_cast<QDialog *>(window); dialog && !before.shows(window)) {
+            auto *dialog = qobject_cast<QDialog *>(window);
+            if (!dialog || before.shows(window) || !dialog->isVisible())
+                continue;
+            closed = true;
+            if (leaving && asksToLeave(dialog))
+                continue;
+            if (!closeDialog(dialog)) {
+                m_unclosed << u"%1: neither Escape nor its close button closed it"_s.arg(controlName(dialog));
                 const QPointer<QWidget> under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
                 dialog->reject();
                 if (under && under->isVisible())
                     under->activateWindow();
-                closed = true;
             }
         }
         for (const Scene::Top &top : before.tops) {
-            while (top.navigator && top.navigator->depth() > top.depth && top.navigator->pop()) {
+            while (top.navigator && top.navigator->depth() > top.depth && leavePage(top.navigator)) {
             }
-            // A busy page stays until what it runs has ended.
-            if (top.navigator && top.navigator->depth() > top.depth)
+            // A busy page stays until what it runs has ended; one no user's way leaves goes by
+            // the program's.
+            if (top.navigator && top.navigator->depth() > top.depth) {
                 closed = true;
+                const QString stuck = placeKind(top.navigator->top());
+                if (!top.navigator->isBusy(top.navigator->top()) && top.navigator->pop())
+                    m_unclosed << u"%1: neither Escape nor its way back left it"_s.arg(stuck);
+            }
         }
         m_settle();
     }

@@ -8,6 +8,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+
+class QAbstractButton;
+class QDialog;
 
 namespace korvath {
 class PageNavigator;
@@ -23,7 +27,9 @@ namespace korvath::test {
 class PressHand
 {
 public:
-    enum class Way { Click, Enter, Space, Type };
+    // Menu: Enter on the control opens its menu, and the menu's entry named by the text is taken
+    // by Enter.
+    enum class Way { Click, Enter, Space, Type, Escape, Menu };
 
     // The windows shown, the page on top of every navigator and the overlay, taken before a
     // press.
@@ -34,6 +40,7 @@ public:
             QPointer<PageNavigator> navigator;
             QPointer<QWidget> page;
             int depth = 0;
+            QList<QPointer<QWidget>> pages;
         };
         QList<QPointer<QWidget>> windows;
         QList<Top> tops;
@@ -54,16 +61,26 @@ public:
     Scene scene() const;
     // Whether every window and page of the scene stands as it did, and nothing more is shown.
     bool stands(const Scene &before) const;
-    // Brings the scene back: menus and dialogs close, pushed pages leave, the overlay closes.
+    // Brings the scene back as a user does: menus and dialogs close by Escape (else by their
+    // close or cancel button), pushed pages leave by Escape (else by their app bar's way back;
+    // a page that asks whether to leave its edits is left without saving), the overlay closes.
+    // What no user's way closed is closed by the program and said by unclosed().
     void restore(const Scene &before);
+    // What restore() had to close itself since this was last asked, each as "what: why".
+    QStringList unclosed() { return std::exchange(m_unclosed, {}); }
+    // Leave questions restore() answered, since this was last asked.
+    int leftUnderQuestion() { return std::exchange(m_leftUnderQuestion, 0); }
     bool settle() const { return m_settle(); }
 
     // Gives the control the keyboard, in its window made active; whether it took it.
     bool focus(QWidget *stop);
     // Presses the control one way and waits until what it started has ended. What it announces
     // is heard while `context` lives (the control itself when none); `typed` is what typing
-    // types.
-    PressEffects press(QWidget *stop, Way way, QObject *context = nullptr, const QString &typed = {});
+    // types, or the menu entry taken.
+    // When a dialog the press closes gives the keyboard back to the window under it.
+    enum class GiveBack { AtOnce, OnceEnded };
+    PressEffects press(QWidget *stop, Way way, QObject *context = nullptr, const QString &typed = {},
+                       GiveBack giveBack = GiveBack::AtOnce);
     // Types into the input, as the hand does: what was there goes first.
     static void type(QWidget *input, const QString &text);
 
@@ -76,7 +93,20 @@ private:
     std::function<qsizetype()> m_outside;
     std::function<bool()> m_overlayOpen;
     std::function<void()> m_closeOverlay;
+    QStringList m_unclosed;
+    int m_leftUnderQuestion = 0;
+
+    // Closes a dialog as a user does; false when neither Escape nor its button did.
+    bool closeDialog(QDialog *dialog);
+    // Leaves the top page of the navigator as a user does; false when no user's way did.
+    bool leavePage(PageNavigator *navigator);
 };
+
+// The button a user closes a dialog with, without choosing anything: a kit dialog's cancel (its
+// only action when it has one), else a button saying "بستن" or "انصراف"; null when it has none.
+QAbstractButton *closeButtonOf(QWidget *dialog);
+// Whether the dialog asks whether to leave a page's unsaved edits.
+bool asksToLeave(const QWidget *dialog);
 
 // Controls whose keys are their own (typing, stepping a value): a click on them picks a place or
 // a value, it does not press them.
@@ -85,6 +115,8 @@ bool keysOfItsOwn(const QWidget *widget);
 // opened at (numbers left out, so that one article stands for all).
 QString placeKind(const QWidget *opened);
 QString wayName(PressHand::Way way);
+// The entries of the menu open now, enabled and shown, by their text.
+QStringList menuEntries();
 // Makes the window active, as the desktop does for the window under a dialog that closed.
 void activate(QWidget *window);
 

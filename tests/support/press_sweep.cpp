@@ -7,6 +7,8 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 
+#include "date_lists.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace korvath::test {
@@ -86,9 +89,9 @@ PressSweep::PressSweep(std::function<bool()> settle, std::function<qsizetype()> 
 {
 }
 
-PressSweep::Effects PressSweep::press(QWidget *stop, Way way, QObject *context)
+PressSweep::Effects PressSweep::press(QWidget *stop, Way way, QObject *context, const QString &entry)
 {
-    return m_hand.press(stop, way, context, way == Way::Type ? entryFor(stop) : QString());
+    return m_hand.press(stop, way, context, way == Way::Type ? entryFor(stop) : way == Way::Menu ? entry : QString());
 }
 
 int PressSweep::stops() const
@@ -165,16 +168,37 @@ void PressSweep::fillBefore(const QList<Stop> &stops, const QString &signature)
     }
 }
 
-QAbstractButton *PressSweep::acceptOf(QWidget *window) const
+std::pair<QAbstractButton *, QAbstractButton *> PressSweep::answersOf(QWidget *window) const
 {
     auto *dialog = qobject_cast<KitDialog *>(window);
-    if (!dialog || !dialog->isVisible() || dialog->actions().size() != 2)
-        return nullptr;
+    if (!dialog || !dialog->isVisible())
+        return {};
+    // Its two answers: its actions, else two buttons in its body, one of them the cancel.
+    QList<QAbstractButton *> answers;
+    for (KitButton *action : dialog->actions())
+        answers << action;
+    if (answers.isEmpty()) {
+        for (QWidget *stop : tabStops({dialog})) {
+            if (auto *button = qobject_cast<QAbstractButton *>(stop))
+                answers << button;
+        }
+        if (answers.size() == 2 && labelOf(answers.first()) != KitDialog::cancelLabel())
+            std::swap(answers[0], answers[1]);
+        if (answers.size() == 2 && labelOf(answers.first()) != KitDialog::cancelLabel())
+            return {};
+    }
+    if (answers.size() != 2)
+        return {};
     for (QWidget *stop : tabStops({dialog})) {
         if (keysOfItsOwn(stop) && entryFor(stop).isEmpty())
-            return nullptr;
+            return {};
     }
-    return dialog->actions().last();
+    return {answers.first(), answers.last()};
+}
+
+QAbstractButton *PressSweep::acceptOf(QWidget *window) const
+{
+    return answersOf(window).second;
 }
 
 PressSweep::Scope PressSweep::open(const SweepPlace &place)
@@ -196,15 +220,34 @@ void PressSweep::sweep(const SweepPlace &place)
     m_places << place.name;
     m_seen->insert(placeKind(scope.first()));
     QList<Stop> stops = stopsOf(place, scope);
-    for (const Stop &stop : std::as_const(stops))
-        m_seen->insert(u"stop "_s + stop.kind);
     QHash<QString, int> ofKind;
+    for (const Stop &stop : std::as_const(stops)) {
+        m_seen->insert(u"stop "_s + stop.kind);
+        ++ofKind[stop.kind];
+    }
+    QHash<QString, int> met;
+    for (Stop &stop : stops)
+        stop.last = ofKind.value(stop.kind) > 1 && ++met[stop.kind] == ofKind.value(stop.kind);
+    met.clear();
     for (qsizetype at = 0; at < stops.size(); ++at) {
-        if (++ofKind[stops.at(at).kind] > pressedOfAKind) {
+        const QString &kind = stops.at(at).kind;
+        const int count = ofKind.value(kind);
+        const int ordinal = ++met[kind];
+        InRun inRun = InRun::Ordinary;
+        if (count > 1 && ordinal == count)
+            inRun = InRun::Last;
+        else if (count == 1 && m_seen->contains(u"only "_s + kind) && place.only.contains(kind))
+            inRun = InRun::Only;
+        if (ordinal > pressedOfAKind && inRun != InRun::Last) {
             ++m_repeats;
             continue;
         }
-        sweepStop(place, scope, stops, at);
+        PlaceChecks &checks = m_observer.checksOf(place.name);
+        if (inRun == InRun::Last)
+            ++checks.lastRows;
+        else if (inRun == InRun::Only)
+            ++checks.onlyRows;
+        sweepStop(place, scope, stops, at, inRun);
     }
 }
 
@@ -217,22 +260,13 @@ void PressSweep::skipRoutes(const QStringList &routes)
 QList<PressSweep::Stop> PressSweep::walk(const Scope &scope)
 {
     QList<Stop> stops;
-    const auto inScope = [&scope](const QWidget *widget) {
-        return std::any_of(scope.cbegin(), scope.cend(), [widget](const QPointer<QWidget> &own) { return holds(own, widget); });
-    };
-    const auto isRoot = [&scope](const QWidget *widget) {
-        return std::any_of(scope.cbegin(), scope.cend(), [widget](const QPointer<QWidget> &own) { return own == widget; });
-    };
     for (QWidget *taker : tabStops(scope)) {
         // Like controls share their class, name, caption and the widgets they stand in: the
         // cards of a list, the same action on each row of it. A pager's buttons are each their
         // own.
-        const auto *button = qobject_cast<const QAbstractButton *>(taker);
-        QString kind = u"%1 \"%2\" %3"_s.arg(classOf(taker), taker->objectName(), button ? button->text() : QString());
+        QString kind = likeKind(taker, scope);
         if (inPager(taker))
-            kind += u' ' + labelOf(taker);
-        for (const QWidget *up = taker->parentWidget(); up && !isRoot(up) && inScope(up); up = up->parentWidget())
-            kind += u" < "_s + classOf(up);
+            kind += u" in a pager: "_s + labelOf(taker);
         stops.append({taker, named(taker), kind});
     }
     return stops;
@@ -281,12 +315,24 @@ QWidget *PressSweep::ready(const SweepPlace &place, Scope &scope, QList<Stop> &s
                return one.widget && other.signature.startsWith(classOf(one.widget) + u' ');
            });
     QSet<qsizetype> taken;
+    // The last of a run is the last of it still, however many went before it (a row deleted).
+    for (qsizetype i = 0; i < stops.size() && !sameShape; ++i) {
+        stops[i].widget = nullptr;
+        for (qsizetype j = again.size() - 1; stops.at(i).last && j >= 0; --j) {
+            if (!taken.contains(j) && again.at(j).kind == stops.at(i).kind) {
+                taken.insert(j);
+                stops[i].widget = again.at(j).widget;
+                break;
+            }
+        }
+    }
     for (qsizetype i = 0; i < stops.size(); ++i) {
         if (sameShape) {
             stops[i].widget = again.at(i).widget;
             continue;
         }
-        stops[i].widget = nullptr;
+        if (stops.at(i).last)
+            continue;
         for (qsizetype j = 0; j < again.size(); ++j) {
             if (!taken.contains(j) && again.at(j).signature == stops.at(i).signature) {
                 taken.insert(j);
@@ -310,7 +356,7 @@ struct PressSweep::Pressed
 };
 
 bool PressSweep::pressStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, Way way,
-                           Pressed &pressed)
+                           Pressed &pressed, const QString &entry)
 {
     QWidget *control = ready(place, scope, stops, at);
     if (!control)
@@ -318,19 +364,22 @@ bool PressSweep::pressStop(const SweepPlace &place, Scope &scope, QList<Stop> &s
     pressed.before = m_hand.scene();
     pressed.place = pressedPlace(scope, control);
     pressed.control = control;
-    pressed.effects = press(control, way);
+    pressed.effects = press(control, way, nullptr, entry);
     if (pressed.effects.seen == QStringList{u"went"_s}) {
         if (!(control = ready(place, scope, stops, at)))
             return false;
         pressed.place = pressedPlace(scope, control);
         pressed.control = control;
-        pressed.effects = press(control, way);
+        pressed.effects = press(control, way, nullptr, entry);
     }
-    checkPlace(place, scope, stops.at(at).signature, pressed.place, way, pressed.effects);
+    const QString signature = stops.at(at).signature + (entry.isEmpty() ? QString() : u" › "_s + entry);
+    checkPlace(place, scope, signature, pressed.place, way, pressed.effects);
+    checkOpened(place, signature, way, pressed);
+    checkClosedUnder(place, scope, signature, wayName(way));
     return true;
 }
 
-void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at)
+void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, InRun inRun)
 {
     const QWidget *met = stops.at(at).widget;
     if (met && keysOfItsOwn(met) && entryFor(met).isEmpty() && !qobject_cast<const QPlainTextEdit *>(met)
@@ -364,15 +413,44 @@ void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &s
             return;
         click = clicked.effects;
     }
-    if (const std::optional<Way> keyAsked = pressKeys(place, scope, stops, at, kind, click ? &*click : nullptr); !asked)
+    bool menu = false;
+    if (const std::optional<Way> keyAsked = pressKeys(place, scope, stops, at, kind, click ? &*click : nullptr, &menu); !asked)
         asked = keyAsked;
-    // The same action on another row asks the same question.
-    if (asked && !std::exchange(m_answeredKinds[stops.at(at).kind], true))
+    if (menu)
+        sweepMenu(place, scope, stops, at, inRun);
+    // The same action on another row asks the same question; the last row's answer, or the
+    // only row's, leaves another place behind.
+    static const QStringList positions{u"first"_s, u"last"_s, u"only"_s};
+    if (asked && !std::exchange(m_answeredKinds[stops.at(at).kind + u' ' + positions.at(int(inRun))], true))
         answer(place, scope, stops, at, *asked);
 }
 
+void PressSweep::sweepMenu(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, InRun inRun)
+{
+    QWidget *control = ready(place, scope, stops, at);
+    if (!control)
+        return;
+    const Scene before = m_hand.scene();
+    press(control, Way::Enter);
+    const QStringList entries = menuEntries();
+    restore(place, stops.at(at).signature, before);
+    static const QStringList positions{u"first"_s, u"last"_s, u"only"_s};
+    for (const QString &entry : entries) {
+        Pressed pressed;
+        if (!pressStop(place, scope, stops, at, Way::Menu, pressed, entry))
+            return;
+        ++m_tally[u"QMenu entry"_s].stops;
+        const bool asked = asksQuestion(pressed.effects);
+        Stop opener = stops.at(at);
+        opener.entry = entry;
+        follow(place, opener, Way::Menu, pressed, scope);
+        if (asked && !std::exchange(m_answeredKinds[stops.at(at).kind + u" › "_s + entry + u' ' + positions.at(int(inRun))], true))
+            answer(place, scope, stops, at, Way::Menu, entry);
+    }
+}
+
 std::optional<PressSweep::Way> PressSweep::pressKeys(const SweepPlace &place, Scope &scope, QList<Stop> &stops,
-                                                     qsizetype at, const QString &kind, const Effects *click)
+                                                     qsizetype at, const QString &kind, const Effects *click, bool *menu)
 {
     SweepTally &tally = m_tally[kind];
     ++tally.stops;
@@ -396,6 +474,8 @@ std::optional<PressSweep::Way> PressSweep::pressKeys(const SweepPlace &place, Sc
         }
         if (!asked && asksQuestion(effects))
             asked = way;
+        if (std::any_of(effects.seen.cbegin(), effects.seen.cend(), [](const QString &one) { return one.startsWith(u"menu QMenu"_s); }))
+            *menu = true;
         follow(place, stops.at(at), way, pressed, scope);
     }
     return asked;
@@ -407,53 +487,93 @@ bool PressSweep::asksQuestion(const Effects &effects) const
                        [this](const QPointer<QWidget> &opened) { return opened && acceptOf(opened); });
 }
 
-void PressSweep::answer(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, Way way)
+void PressSweep::answer(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at, Way way,
+                        const QString &entry)
 {
-    QWidget *control = ready(place, scope, stops, at);
-    if (!control)
-        return;
-    const Scene before = m_hand.scene();
-    const PressedPlace taken = pressedPlace(scope, control);
-    const Effects asking = press(control, way);
-    QWidget *dialog = nullptr;
-    QAbstractButton *accept = nullptr;
-    for (const QPointer<QWidget> &opened : asking.opened) {
-        if (opened && (accept = acceptOf(opened))) {
-            dialog = opened;
-            break;
+    enum class Answer { Escape, Cancel, Accept };
+    for (const Answer how : {Answer::Escape, Answer::Cancel, Answer::Accept}) {
+        QWidget *control = ready(place, scope, stops, at);
+        if (!control)
+            return;
+        const QString signature = stops.at(at).signature + (entry.isEmpty() ? QString() : u" › "_s + entry);
+        const Scene before = m_hand.scene();
+        const PressedPlace taken = pressedPlace(scope, control);
+        const Effects asking = press(control, way, nullptr, entry);
+        KitDialog *dialog = nullptr;
+        QAbstractButton *cancel = nullptr;
+        QAbstractButton *accept = nullptr;
+        for (const QPointer<QWidget> &opened : asking.opened) {
+            if (!opened)
+                continue;
+            std::tie(cancel, accept) = answersOf(opened);
+            if (accept) {
+                dialog = qobject_cast<KitDialog *>(opened.data());
+                break;
+            }
         }
-    }
-    if (accept) {
-        for (QWidget *input : tabStops({dialog})) {
-            if (keysOfItsOwn(input) && m_hand.focus(input))
-                PressHand::type(input, entryFor(input));
+        if (!accept) {
+            restore(place, signature, before);
+            return;
         }
-        Effects answered = press(accept, Way::Enter, scope.isEmpty() ? nullptr : scope.first().data());
-        ++m_answered;
-        m_hand.restore(before);
-        answered.stood = m_hand.stands(before) && !scope.isEmpty() && scope.first();
-        if (answered.stood) {
+        QObject *context = scope.isEmpty() ? nullptr : scope.first().data();
+        const QPointer<KitDialog> asked(dialog);
+        Effects answered;
+        QString said;
+        if (how == Answer::Escape) {
+            // Escape reaches the dialog through whatever holds its keyboard.
+            QWidget *holder = dialog->focusWidget();
+            answered = press(holder && holder->isVisible() ? holder : cancel, Way::Escape, context);
+            said = wayName(way) + u", its question dismissed by Escape: "_s;
+        } else if (how == Answer::Cancel) {
+            said = wayName(way) + u", its question cancelled by \"%1\": "_s.arg(labelOf(cancel));
+            answered = press(cancel, Way::Enter, context);
+        } else {
+            for (QWidget *input : tabStops({dialog})) {
+                if (keysOfItsOwn(input) && m_hand.focus(input))
+                    PressHand::type(input, entryFor(input));
+            }
+            // The window under it is active again once what the answer started has ended: a
+            // reply quicker than the desktop leaves nothing focused meanwhile to give back.
+            answered = m_hand.press(accept, Way::Enter, context, {}, PressHand::GiveBack::OnceEnded);
+            ++m_answered;
+            said = wayName(way) + u", its question answered: "_s;
+        }
+        if (asked && asked->isVisible())
+            fault(place, signature, said + u"the question stayed open"_s, u"closing"_s);
+        if (m_hand.stands(before) && !scope.isEmpty() && scope.first()) {
+            answered.stood = true;
             activate(scope.first()->window());
             m_hand.settle();
             answered.shownMessages = shownFieldMessages();
-            const QString how = wayName(way) + u", its question answered: "_s;
-            for (const PlaceFault &found : m_observer.observeClosed(place.name, scope, taken, how, answered))
-                fault(place, stops.at(at).signature, found.what, found.kind);
+            for (const PlaceFault &found : m_observer.observeClosed(place.name, scope, taken, said, answered))
+                fault(place, signature, found.what, found.kind);
+        } else {
+            // The answer closed the page it was asked on (a delete confirmed on a page of its
+            // own): the page under it is looked at.
+            checkClosedUnder(place, scope, signature, said.chopped(2));
         }
+        restore(place, signature, before);
+        // What the answer changed (a row deleted, an entry checked) shows in the place opened anew.
+        if (how == Answer::Accept)
+            m_openAnew = true;
     }
-    m_hand.restore(before);
-    // What the answer changed (a row deleted, an entry checked) shows in the place opened anew.
-    m_openAnew = true;
+    ++m_observer.checksOf(place.name).questions;
 }
 
 void PressSweep::follow(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed, const Scope &scope)
 {
-    followWindows(place, opener, way, pressed);
+    checkDateLists(place, opener, pressed);
+    followWindows(place, opener, way, pressed, scope);
     if (pressed.effects.stood)
         followPart(place, opener, way, pressed, scope);
-    m_hand.restore(pressed.before);
-    // The dialog it opened closed: the keyboard is given back on the page, which stands as before.
-    if (!openedAWindow(pressed.effects) || !m_hand.stands(pressed.before) || scope.isEmpty() || !scope.first())
+    restore(place, opener.signature, pressed.before);
+    if (!m_hand.stands(pressed.before) || scope.isEmpty() || !scope.first())
+        return;
+    // What it opened closed: the keyboard is given back on the page, which stands as before.
+    const bool window = openedAWindow(pressed.effects);
+    const bool page = std::any_of(pressed.effects.opened.cbegin(), pressed.effects.opened.cend(),
+                                  [](const QPointer<QWidget> &opened) { return opened && !opened->isWindow(); });
+    if (!window && !page)
         return;
     Effects closed;
     closed.stood = true;
@@ -461,16 +581,77 @@ void PressSweep::follow(const SweepPlace &place, const Stop &opener, Way way, co
     activate(scope.first()->window());
     m_hand.settle();
     closed.shownMessages = shownFieldMessages();
-    const QString how = wayName(way) + u", its dialog closed: "_s;
-    for (const PlaceFault &found : m_observer.observeClosed(place.name, scope, pressed.place, how, closed))
-        fault(place, opener.signature, found.what, found.kind);
+    const QString how = wayName(way) + (window ? u", its dialog closed: "_s : u", its page left: "_s);
+    const QList<PlaceFault> found = window ? m_observer.observeClosed(place.name, scope, pressed.place, how, closed)
+                                           : m_observer.observeReturn(place.name, scope, pressed.place, how, closed);
+    for (const PlaceFault &one : found)
+        fault(place, opener.signature, one.what, one.kind);
 }
 
-void PressSweep::followWindows(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed)
+void PressSweep::restore(const SweepPlace &place, const QString &control, const Scene &before)
+{
+    m_hand.restore(before);
+    for (const QString &left : m_hand.unclosed())
+        fault(place, control, u"closing what it opened: "_s + left, u"closing"_s);
+}
+
+void PressSweep::checkOpened(const SweepPlace &place, const QString &signature, Way way, const Pressed &pressed)
+{
+    // A dialog over the page holds the keyboard.
+    if (openedAWindow(pressed.effects))
+        return;
+    QList<QWidget *> pages;
+    for (const QPointer<QWidget> &shown : pressed.effects.shown) {
+        if (shown && shown->isVisible())
+            pages << shown;
+    }
+    // The innermost page shown is the one the keyboard starts on.
+    for (QWidget *page : std::as_const(pages)) {
+        if (std::any_of(pages.cbegin(), pages.cend(), [page](const QWidget *other) { return other != page && page->isAncestorOf(other); }))
+            continue;
+        for (const PlaceFault &found : m_observer.observeOpened(place.name, page, pressed.control, wayName(way) + u": "_s, pressed.effects))
+            fault(place, signature, found.what, found.kind);
+    }
+}
+
+bool PressSweep::checkClosedUnder(const SweepPlace &place, const Scope &scope, const QString &signature, const QString &way)
+{
+    if (!place.closedUnder || scope.isEmpty())
+        return false;
+    const QWidget *root = scope.first();
+    bool closed = !root;
+    if (root && root->isWindow()) {
+        closed = !root->isVisible();
+    } else if (root) {
+        const PageNavigator *navigator = PageNavigator::of(root->parentWidget());
+        closed = !navigator || !navigator->pages().contains(const_cast<QWidget *>(root));
+    }
+    if (closed)
+        place.closedUnder(u"%1 on %2 in \"%3\" closed it: "_s.arg(way, signature, place.name));
+    return closed;
+}
+
+void PressSweep::checkDateLists(const SweepPlace &place, const Stop &opener, const Pressed &pressed)
+{
+    const auto sheet = std::find_if(pressed.effects.opened.cbegin(), pressed.effects.opened.cend(),
+                                    [](const QPointer<QWidget> &opened) { return dateSheet(opened); });
+    if (sheet == pressed.effects.opened.cend() || m_datedKinds.contains(opener.kind))
+        return;
+    m_datedKinds.insert(opener.kind);
+    const DateListsTaken taken = takeDateListsByEnter(*sheet, m_hand);
+    m_observer.checksOf(place.name).dateLists += taken.reached;
+    for (const QString &wrong : taken.faults)
+        fault(place, opener.signature, wrong, u"date list"_s);
+    for (const QString &left : m_hand.unclosed())
+        fault(place, opener.signature, u"closing what it opened: "_s + left, u"closing"_s);
+}
+
+void PressSweep::followWindows(const SweepPlace &place, const Stop &opener, Way way, const Pressed &pressed,
+                               const Scope &scope)
 {
     const Scene &before = pressed.before;
-    // A click presses the opener again, unless it is typed into.
-    const Way again = way == Way::Type ? Way::Type : Way::Click;
+    // A click presses the opener again, unless it is typed into or its menu is taken from.
+    const Way again = way == Way::Type || way == Way::Menu ? way : Way::Click;
     for (const QPointer<QWidget> &opened : pressed.effects.opened) {
         if (!opened || !opened->isVisible() || place.depth >= m_maxDepth)
             continue;
@@ -486,15 +667,34 @@ void PressSweep::followWindows(const SweepPlace &place, const Stop &opener, Way 
         // opens it again, from where it stands or, once that went, from its place opened anew.
         auto first = std::make_shared<QPointer<QWidget>>(opened);
         SweepPlace inner;
-        inner.name = u"%1 › %2 (%3)"_s.arg(place.name, kind, wayName(way));
+        inner.name = u"%1 › %2 (%3)"_s.arg(place.name, kind, opener.entry.isEmpty() ? wayName(way) : u"\"%1\" from its menu"_s.arg(opener.entry));
         inner.depth = place.depth + 1;
-        inner.open = [this, first, outer = place, opener, kind, before, again]() -> QList<QWidget *> {
+        // Closed under a press of its own, the page of the opener is looked at again.
+        // Where the opener stood when the place was opened last: the place under it may have
+        // changed since it was first opened.
+        auto taken = std::make_shared<PressedPlace>(pressed.place);
+        inner.closedUnder = [this, outer = place, opener, taken, shown = scope, window = opened->isWindow()](
+                                const QString &how) {
+            const Scope outerScope = outer.opened->isEmpty() ? shown : *outer.opened;
+            if (outerScope.isEmpty() || !outerScope.first() || !outerScope.first()->isVisible())
+                return;
+            Effects closed;
+            closed.stood = true;
+            activate(outerScope.first()->window());
+            m_hand.settle();
+            closed.shownMessages = shownFieldMessages();
+            const QList<PlaceFault> found = window ? m_observer.observeClosed(outer.name, outerScope, *taken, how, closed)
+                                                   : m_observer.observeReturn(outer.name, outerScope, *taken, how, closed);
+            for (const PlaceFault &one : found)
+                fault(outer, opener.signature, one.what, one.kind);
+        };
+        inner.open = [this, first, outer = place, opener, kind, before, again, taken]() -> QList<QWidget *> {
             if (QWidget *shown = first->data(); shown && shown->isVisible()) {
                 *first = nullptr;
                 return {shown};
             }
             *first = nullptr;
-            m_hand.restore(before);
+            restore(outer, opener.signature, before);
             QPointer<QWidget> control = opener.widget;
             if (!control || !control->isVisible() || !control->isEnabled()) {
                 const Scope scope = open(outer);
@@ -510,7 +710,8 @@ void PressSweep::followWindows(const SweepPlace &place, const Stop &opener, Way 
             }
             if (!control)
                 return {};
-            const Effects reopened = press(control, again);
+            *taken = pressedPlace(*outer.opened, control);
+            const Effects reopened = press(control, again, nullptr, opener.entry);
             for (const QPointer<QWidget> &shown : reopened.opened) {
                 if (shown && placeKind(shown) == kind)
                     return {shown};
@@ -527,8 +728,36 @@ void PressSweep::followPart(const SweepPlace &place, const Stop &opener, Way way
 {
     QSet<QString> fresh;
     bool part = false;
-    for (const Stop &stop : walk(scope)) {
-        if (!stop.widget || m_seen->contains(u"stop "_s + stop.kind))
+    const QList<Stop> now = walk(scope);
+    // A list filtered (by what was typed into a field of the place, then this press) or turned
+    // to another page that holds one row where it held several: that is the list's only row.
+    const bool filtered = way == Way::Type || (opener.widget && inPager(opener.widget))
+        || std::any_of(now.cbegin(), now.cend(), [this](const Stop &stop) {
+               auto *input = qobject_cast<QLineEdit *>(stop.widget.data());
+               return input && !entryFor(input).isEmpty() && input->text() == entryFor(input);
+           });
+    // Counted as the place counts like controls, by what they say too.
+    QHash<QString, int> ofKindBefore;
+    for (const QString &kind : pressed.place.kinds)
+        ++ofKindBefore[kind];
+    QHash<QString, int> ofKindNow;
+    for (const Stop &stop : now) {
+        if (stop.widget)
+            ++ofKindNow[likeKind(stop.widget, scope, true)];
+    }
+    for (const Stop &stop : now) {
+        if (!stop.widget)
+            continue;
+        const QString spoken = likeKind(stop.widget, scope, true);
+        const bool onlyRow = filtered && !inPager(stop.widget) && ofKindNow.value(spoken) == 1
+            && ofKindBefore.value(spoken) > 1 && !m_seen->contains(u"only "_s + stop.kind);
+        if (onlyRow) {
+            m_seen->insert(u"only "_s + stop.kind);
+            fresh.insert(stop.kind);
+            part = true;
+            continue;
+        }
+        if (m_seen->contains(u"stop "_s + stop.kind))
             continue;
         fresh.insert(stop.kind);
         part = part || keysOfItsOwn(stop.widget) || inPager(stop.widget);
@@ -536,16 +765,17 @@ void PressSweep::followPart(const SweepPlace &place, const Stop &opener, Way way
     if (!part)
         return;
     SweepPlace inner;
-    inner.name = u"%1 › after %2 on %3"_s.arg(place.name, wayName(way), opener.signature);
+    inner.name = u"%1 › after %2 on %3"_s.arg(place.name, opener.entry.isEmpty() ? wayName(way) : u"\"%1\" from the menu"_s.arg(opener.entry), opener.signature);
     inner.depth = place.depth;
     inner.only = fresh;
+    inner.closedUnder = place.closedUnder;
     // The first time it stands as the press left it; after that the page is opened anew, filled
     // in up to the opener as before, and the opener pressed again.
     auto first = std::make_shared<bool>(true);
     inner.open = [this, first, outer = place, opener, way, before = pressed.before, shown = scope]() -> QList<QWidget *> {
         if (std::exchange(*first, false))
             return widgetsOf(shown);
-        m_hand.restore(before);
+        restore(outer, opener.signature, before);
         const Scope scope = open(outer);
         if (scope.isEmpty() || !scope.first())
             return {};
@@ -553,8 +783,8 @@ void PressSweep::followPart(const SweepPlace &place, const Stop &opener, Way way
         fillBefore(stops, opener.signature);
         for (const Stop &stop : stops) {
             if (stop.signature == opener.signature && stop.widget) {
-                press(stop.widget, way);
-                m_hand.restore(before);
+                press(stop.widget, way, nullptr, opener.entry);
+                restore(outer, opener.signature, before);
                 return widgetsOf(scope);
             }
         }

@@ -33,6 +33,7 @@ FAIL!  : EscapeGuardTest::rowThrows\\(throws\\) thrown past the test function: i
 .*Totals: 5 passed, 4 failed, 0 skipped")
 
 korvath_add_test(support/place_checks_test)
+korvath_add_test(support/focus_landing_test)
 
 # Every program runs in a home of its own (test_main.cpp): runs started again in one home, one
 # after the other or two at once, find nothing of each other and leave nothing in it.
