@@ -110,10 +110,6 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     scroll->setWidget(list);
     m_stack->addWidget(scroll);
     PortalPageChrome::pageFrame(this, releasesTitle, m_stack);
-    // The cards are made anew whenever the list is, and it is read again after a change: the
-    // focus on a card's button goes to the button made in its place, its counterpart once the
-    // change is made.
-    new FocusKeeper(m_stack);
 
     // The same account that regains access is not reloaded by itself.
     connect(m_account, &AccountBinding::changed, this, [this] { allowed() ? rebuild() : startOver(); });

@@ -1,6 +1,7 @@
 #include "system_admin/security_permission_picker.h"
 
 #include "core/kit/field_icon.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -313,19 +313,11 @@ void PermissionTreeView::fitHeight()
 void PermissionTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTreeView::currentChanged(current, previous);
-    // The page's list scrolls, not the view: bring the row with the focus into sight there.
+    // The page's list scrolls, not the view: bring the row with the focus into sight there,
+    // clear of what floats over the page.
     if (!current.isValid() || !hasFocus())
         return;
-    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(above)) {
-            if (!scroll->widget())
-                return;
-            const QRect row = visualRect(current);
-            const QPoint centre = viewport()->mapTo(scroll->widget(), row.center());
-            scroll->ensureVisible(centre.x(), centre.y(), 0, row.height());
-            return;
-        }
-    }
+    bringIntoView(viewport(), visualRect(current));
 }
 
 SecurityPermissionPicker::SecurityPermissionPicker(PortalClient *client, bool heldOnly, QWidget *parent)

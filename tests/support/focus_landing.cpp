@@ -369,11 +369,13 @@ QWidget *firstControl(const QWidget *page)
 {
     QList<QWidget *> stops = tabStops({const_cast<QWidget *>(page)});
     stops.removeIf(inPageAppBar);
-    const auto field = std::find_if(stops.cbegin(), stops.cend(), takesText);
+    // A field counts where the page shows it as it opens: a comment form under an article is
+    // not where the article starts.
+    const auto field = std::find_if(stops.cbegin(), stops.cend(),
+                                    [](const QWidget *stop) { return takesText(stop) && !stop->visibleRegion().isEmpty(); });
     if (field != stops.cend())
         return *field;
     return stops.value(0);
 }
-
 
 } // namespace korvath::test

@@ -82,8 +82,8 @@ Landing landingAfter(const PressedPlace &before, const QList<QPointer<QWidget>> 
 // Whether `focus` is where landingAfter allows.
 bool keptPlace(const PressedPlace &before, const QList<QPointer<QWidget>> &scope, const QWidget *focus,
                const QList<QPointer<QWidget>> &messages = {}, bool refused = false);
-// The control a page just opened starts at: its first field, or with none its first control
-// below its app bar; null when it has no control.
+// The control a page just opened starts at: its first field that shows in its view, or with none
+// its first control below its app bar; null when it has no control.
 QWidget *firstControl(const QWidget *page);
 
 // Whether the control lies in a page's app bar.

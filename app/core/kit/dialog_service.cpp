@@ -90,18 +90,20 @@ QCoro::Task<bool> WidgetDialogService::confirm(QWidget *context, QString title, 
 {
     auto *dialog = new KitDialog(title, windowOf(context));
     dialog->setMessage(message);
-    // The cancel is made first: it leads the dialog's chain, where the keyboard starts.
+    // A question starts at its cancel, wherever the cancel stands: Enter at once changes nothing.
+    KitButton *cancelButton = nullptr;
     KitButton *confirmButton = nullptr;
     if (buttons == ConfirmButtons::Text) {
-        dialog->addCancel(cancelLabel);
+        cancelButton = dialog->addCancel(cancelLabel);
         confirmButton = new TextButton(confirmLabel);
     } else {
-        dialog->addCancel(new TonalButton(cancelLabel.isEmpty() ? KitDialog::cancelLabel() : cancelLabel));
+        cancelButton = dialog->addCancel(new TonalButton(cancelLabel.isEmpty() ? KitDialog::cancelLabel() : cancelLabel));
         confirmButton = new FilledButton(confirmLabel);
     }
     confirmButton->setDestructive(destructive);
     dialog->addAction(confirmButton, QDialog::Accepted);
     dialog->setActionsStacked(buttons == ConfirmButtons::FilledOverTonal);
+    cancelButton->setFocus(Qt::OtherFocusReason);
     const int result = co_await showOnce(context, dialog);
     co_return result == QDialog::Accepted;
 }

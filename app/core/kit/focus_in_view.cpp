@@ -203,6 +203,25 @@ void bringIntoView(QWidget *control)
     }
 }
 
+void bringIntoView(QWidget *widget, const QRect &part)
+{
+    if (!widget)
+        return;
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
+            QWidget *view = area->viewport();
+            const QRect shown(widget->mapTo(view, part.topLeft()), part.size());
+            const auto [low, high] = rowsClearOfCovers(area, widget);
+            const int dy = focusShiftInto(shown.top(), shown.bottom() + 1, low, high);
+            if (dy != 0)
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() - dy);
+        }
+        if (up->isWindow())
+            break;
+    }
+}
+
 void giveFocusInView(QWidget *control)
 {
     control->setFocus(Qt::OtherFocusReason);

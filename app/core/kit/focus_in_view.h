@@ -2,6 +2,7 @@
 
 #include <QList>
 
+class QRect;
 class QScrollArea;
 class QWidget;
 
@@ -17,6 +18,9 @@ void markFloatingOverPages(QWidget *cover);
 // strip) the item that holds the control comes whole into view where it fits, in either
 // direction of writing. Nothing moves that is already in view.
 void bringIntoView(QWidget *control);
+// The same for a part of a widget (a row of a list view that the page scrolls, not the view):
+// `part` in the widget's own coordinates.
+void bringIntoView(QWidget *widget, const QRect &part);
 // Gives the focus to a control the program moves it to (a place kept or given back): while the
 // keyboard is at work (the control shows its mark, or a text input its caret), it comes into
 // view where the layouts under way put it.

@@ -126,6 +126,16 @@ QWidget *FocusKeeper::focusOf(const QWidget *window)
     return window ? window->focusWidget() : nullptr;
 }
 
+bool FocusKeeper::dialogStandsOver(const QWidget *window)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != window && top->isVisible() && qobject_cast<QDialog *>(top) && top->parentWidget()
+            && top->parentWidget()->window() == window)
+            return true;
+    }
+    return false;
+}
+
 bool FocusKeeper::handedBackByItsArea(const QWidget *control)
 {
     for (const QWidget *up = control; up && !up->isWindow(); up = up->parentWidget()) {
@@ -298,6 +308,13 @@ void FocusKeeper::check(Watch &watch)
     // that hands its focus back does so itself (rule 7).
     if (!scope || !scope->isVisible() || handedBackByItsArea(lost.control())) {
         watch.lost = false;
+        return;
+    }
+    // A question stands over the window: what its answer brings (the rows made anew, on again or
+    // gone) is where the place is found, once it is gone (rule 6).
+    if (dialogStandsOver(watch.window)) {
+        qCDebug(keeperLog).noquote() << "waits for the dialog over the window";
+        hold(watch);
         return;
     }
     const QList<FocusHints *> around = hintsAround(lost);
@@ -568,6 +585,11 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::Show) {
             if (watch.starting && insideArea(watch.starting, widget))
                 postStart(watch);
+            continue;
+        }
+        // A dialog over the window went: what its answer brought is there.
+        if (type == QEvent::Hide && widget->isWindow() && qobject_cast<QDialog *>(widget) && watch.lost) {
+            postCheck(watch);
             continue;
         }
         if (type == QEvent::WindowActivate) {

@@ -38,8 +38,9 @@ class FocusHints;
 //  5. A page in front again once what covered it left gives the focus to the control that opened
 //     it, or the one now in its place; a page that showed something new meanwhile starts at its
 //     first field (returnToPage).
-//  6. A window left for a dialog keeps its control: should it go meanwhile, the window keeps its
-//     successor for when it is back.
+//  6. A window left for a dialog keeps its control: should it go meanwhile (the rows made anew
+//     for the question asked), its page holds the focus until the dialog is gone, and the place
+//     is found in what the answer brought.
 //  7. What an area that comes and goes by itself hands back (FocusReturn) is that area's.
 class FocusKeeper : public QObject
 {
@@ -114,6 +115,7 @@ private:
     // The hints of the parts around the lost control, innermost first.
     static QList<FocusHints *> hintsAround(const FocusedControl &focused);
     static bool handedBackByItsArea(const QWidget *control);
+    static bool dialogStandsOver(const QWidget *window);
     void controlGone(QObject *gone);
 
     std::vector<std::unique_ptr<Watch>> m_watches;
