@@ -14,6 +14,7 @@
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
+#include "core/kit/line_rewrite.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -264,7 +265,7 @@ QWidget *ProfilePage::buildForm()
     AccountTextField *national = addField(u"nationalCode"_s, u"کد ملی"_s, 10);
     national->setLeftToRight();
     national->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    AccountDigitsFormatter::attach(national->lineEdit());
+    LineRewrite::attach(national->lineEdit(), LineRewrite::accountDigits());
     national->setValidator([](const QString &text) {
         return validAccountNationalCode(text.trimmed()) ? QString()
                                                         : u"کد ملی معتبر نیست؛ عدد ده‌رقمی و رقم کنترل را بررسی کنید."_s;
@@ -301,7 +302,7 @@ QLayout *ProfilePage::buildMobileRow()
     mobile->lineEdit()->setPlaceholderText(u"9123456789"_s);
     mobile->setMaxLength(11);
     mobile->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    AccountDigitsFormatter::attach(mobile->lineEdit());
+    LineRewrite::attach(mobile->lineEdit(), LineRewrite::accountDigits());
     mobile->setValidator([this](const QString &text) {
         static const QRegularExpression number(QRegularExpression::anchoredPattern(u"0?9[0-9]{9}"_s));
         if (mobileLocked())

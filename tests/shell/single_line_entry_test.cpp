@@ -1,9 +1,12 @@
 // What enters a single-line field of the window as the client runs, by every route: the middle
 // button puts the selection in through the same guard as a paste, whole characters at the
 // field's limit (never half an emoji or a flag, never a joiner at the end), and a line break
-// pasted into a single line becomes a space; what the field then holds is what is sent.
+// pasted into a single line becomes a space; what the field then holds is what is sent. A
+// mobile number whose digits the field rewrites keeps its undo history: Ctrl+Z gives back the
+// number before the key, and the number sent is the one shown.
 #include "account/account_text_field.h"
 #include "account/profile_page.h"
+#include "account/registration_page.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/length_limit.h"
@@ -17,6 +20,7 @@
 #include "shell/portal_tab.h"
 
 #include "await_task.h"
+#include "dev_altcha.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
 #include "started_portal_app.h"
@@ -36,6 +40,7 @@ using namespace korvath;
 using namespace korvath::test;
 using namespace Qt::StringLiterals;
 using devserver::DevReply;
+using devserver::RecordedRequest;
 
 namespace {
 
@@ -69,6 +74,7 @@ private Q_SLOTS:
     void theMiddleButtonPutsInWholeCharacters();
     void aPastedLineBreakIsASpace_data();
     void aPastedLineBreakIsASpace();
+    void undoGivesBackTheNumberBeforeARewrittenKey();
 
 private:
     OpenedLine open(const QByteArray &field);
@@ -258,6 +264,48 @@ void SingleLineEntryTest::aPastedLineBreakIsASpace()
     QCOMPARE(opened.line->text(), shown);
     QVERIFY(!opened.limit->wasCut());
     QCOMPARE(opened.send(), std::optional(shown));
+}
+
+// The registration's "شمارهٔ موبایل": a Persian digit typed after "0912" becomes "3"; Ctrl+Z
+// gives back "0912", again the number before it, and redo brings both back; the rest typed, the
+// number asked for is the one shown.
+void SingleLineEntryTest::undoGivesBackTheNumberBeforeARewrittenKey()
+{
+    server().reply("GET", PortalFixture::api(u"Setting/GetPublic"_s),
+                   DevReply::json(QJsonObject{{u"registrationEmailEnabled"_s, false}, {u"registrationMobileEnabled"_s, true}}));
+    server().route("POST", PortalFixture::api(u"Altcha/Create"_s), [](const RecordedRequest &request) {
+        return DevReply::json(devserver::DevAltcha::challengeText(request.jsonBody().value(u"purpose"_s).toString()));
+    });
+    server().reply("POST", PortalFixture::api(u"Authentication/Register"_s), DevReply::failure(u"بعداً دوباره تلاش کنید."_s));
+    PageNavigator *navigator = startApp();
+    auto *page = new RegistrationPage(m_fixture->client.get());
+    navigator->push(page, u"/register"_s);
+    QVERIFY(waitUntil([page] { return !page->isLoading() && page->contactField(); }));
+    QVERIFY(page->mobileChosen());
+    AccountTextField *mobile = page->contactField();
+    QCOMPARE(mobile->label(), u"شمارهٔ موبایل"_s);
+    QLineEdit *line = mobile->lineEdit();
+    line->setFocus(Qt::OtherFocusReason);
+    QVERIFY(waitUntil([line] { return line->hasFocus(); }));
+
+    QTest::keyClicks(line, u"0912"_s);
+    QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, u"۳"_s, Qt::NoModifier);
+    QCOMPARE(line->text(), u"09123"_s);
+    QTest::keySequence(line, QKeySequence::Undo);
+    QCOMPARE(line->text(), u"0912"_s);
+    QCOMPARE(line->cursorPosition(), 4);
+    QTest::keySequence(line, QKeySequence::Undo);
+    QCOMPARE(line->text(), u"091"_s);
+    QTest::keySequence(line, QKeySequence::Redo);
+    QTest::keySequence(line, QKeySequence::Redo);
+    QCOMPARE(line->text(), u"09123"_s);
+
+    QTest::keyClicks(line, u"456789"_s);
+    QCOMPARE(line->text(), u"09123456789"_s);
+    const QString path = PortalFixture::api(u"Authentication/Register"_s);
+    page->primaryButton()->click();
+    QVERIFY(waitUntil([&] { return server().requestCount(path) == 1 && !page->isBusy(); }));
+    QCOMPARE(server().requestsTo(path).first().jsonBody().value(u"mobile"_s).toString(), u"09123456789"_s);
 }
 
 KORVATH_TEST_MAIN(SingleLineEntryTest)

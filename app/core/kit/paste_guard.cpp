@@ -1,6 +1,7 @@
 #include "core/kit/paste_guard.h"
 
 #include "core/kit/length_limit.h"
+#include "core/kit/line_rewrite.h"
 #include "core/kit/selection_clipboard.h"
 
 #include <QAction>
@@ -197,16 +198,24 @@ bool LinePasteGuard::dropCut(QDropEvent *event)
 
 void LinePasteGuard::showMenu(const QContextMenuEvent *event)
 {
-    // The line edit's own menu, its paste through the guard.
+    // The line edit's own menu, its paste through the guard, its undo and redo through the line
+    // edit's own history where it keeps one.
     QMenu *menu = m_line->createStandardContextMenu();
+    LineRewrite *rewrite = LineRewrite::of(m_line);
     for (QAction *action : menu->actions()) {
         // Qt names the slot, not the action: the action that calls it is the paste.
-        if (!disconnect(action, nullptr, m_line, SLOT(paste())))
-            continue;
-        connect(action, &QAction::triggered, this, [this] {
-            if (!m_line->isReadOnly() && !pasteCut())
-                m_line->paste();
-        });
+        if (disconnect(action, nullptr, m_line, SLOT(paste()))) {
+            connect(action, &QAction::triggered, this, [this] {
+                if (!m_line->isReadOnly() && !pasteCut())
+                    m_line->paste();
+            });
+        } else if (rewrite && disconnect(action, nullptr, m_line, SLOT(undo()))) {
+            action->setEnabled(!m_line->isReadOnly() && rewrite->canUndo());
+            connect(action, &QAction::triggered, rewrite, &LineRewrite::undo);
+        } else if (rewrite && disconnect(action, nullptr, m_line, SLOT(redo()))) {
+            action->setEnabled(!m_line->isReadOnly() && rewrite->canRedo());
+            connect(action, &QAction::triggered, rewrite, &LineRewrite::redo);
+        }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
