@@ -85,7 +85,7 @@ qsizetype startBefore(QStringView text, qsizetype end, qsizetype count, LengthLi
         finder.toPreviousBoundary();
     for (; count > 0 && finder.position() > 0; --count)
         finder.toPreviousBoundary();
-    return withoutTrailingJoiner(text, finder.position());
+    return withoutTrailingJoiner(text, characterStart(text, finder.position()));
 }
 
 // What a key puts into an input, read as Qt's inputs read it: a line end in a multi-line input,

@@ -11,6 +11,11 @@ namespace {
 constexpr qsizetype boundaryLookahead = 4;
 constexpr char16_t nonJoiner = 0x200C;
 
+bool insidePair(QStringView text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+}
+
 } // namespace
 
 qsizetype characterStart(QStringView text, qsizetype at)
@@ -23,7 +28,10 @@ qsizetype characterStart(QStringView text, qsizetype at)
     const QStringView read = text.left(qMin(text.size(), at + boundaryLookahead));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, read.data(), read.size());
     finder.setPosition(at);
-    return finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+    const qsizetype start = finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+    // Qt finds a boundary inside a pair of units whose character it does not know (one not yet
+    // assigned): the pair stays whole all the same.
+    return insidePair(text, start) ? characterStart(text, start - 1) : start;
 }
 
 qsizetype withoutTrailingJoiner(QStringView text, qsizetype at)
@@ -52,7 +60,7 @@ qsizetype wholeCharactersEndByCount(QStringView text, qsizetype count)
             break;
         end = next;
     }
-    return withoutTrailingJoiner(text, end);
+    return withoutTrailingJoiner(text, characterStart(text, end));
 }
 
 QString wholeCharactersLeft(const QString &text, qsizetype units)

@@ -39,6 +39,7 @@ private Q_SLOTS:
         QTest::newRow("a kasra across the cut") << u"x"_s + kasra << 2 << u"x"_s;
         QTest::newRow("a non-joiner at the cut") << want << 3 << u"\u0645\u06CC"_s;
         QTest::newRow("a non-joiner ending the text stays") << u"\u0645\u06CC\u200C"_s << 3 << u"\u0645\u06CC\u200C"_s;
+        QTest::newRow("a character Qt does not know across the cut") << u"\U000111EE\uFFFD"_s << 1 << QString();
         QTest::newRow("no room") << emoji << 0 << QString();
         QTest::newRow("less than no room") << u"abc"_s << -2 << QString();
     }
@@ -61,6 +62,7 @@ private Q_SLOTS:
         QTest::newRow("a letter with its kasra is one") << kasra + kasra << 1 << 2;
         QTest::newRow("a non-joiner at the cut") << want << 2 << 2;
         QTest::newRow("more than the text holds") << u"ab"_s << 5 << 2;
+        QTest::newRow("a character Qt does not know") << u"a\U000111EEb"_s << 2 << 1;
     }
 
     void cutInCharacters()
