@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace korvath {
 
@@ -503,10 +504,13 @@ QCoro::Task<> ProfilePage::load()
             const QJsonValue gender = m_profile->value(u"gender"_s);
             if (gender.isUndefined() || gender.isNull())
                 m_gender.reset();
-            else if (gender.isDouble() && std::isfinite(gender.toDouble()))
-                m_gender = int(std::trunc(gender.toDouble()));
+            else if (const std::optional<qint64> read = jsonIntegerPartWithin(gender, std::numeric_limits<int>::min(),
+                                                                              std::numeric_limits<int>::max()))
+                m_gender = int(*read);
             else
-                throw std::runtime_error("gender is not a number");
+                // Refused as the staff's user editor refuses it: a save would send a gender
+                // the server never gave.
+                throw std::runtime_error("gender is no number an int holds");
             m_loadedOk = true;
             m_edits->reset();
         }
