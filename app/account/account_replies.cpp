@@ -94,19 +94,15 @@ std::optional<QDateTime> serverInstant(const QJsonValue &value)
 std::optional<RegistrationCode> registrationCode(const QJsonValue &answer)
 {
     const QJsonObject object = answer.toObject();
-    const QJsonValue length = object.value(u"otpLength"_s);
-    if (!answer.isObject() || object.value(u"otpSent"_s) != QJsonValue(true) || !length.isDouble()
-        || !std::isfinite(length.toDouble()))
-        return std::nullopt;
-    const double whole = std::trunc(length.toDouble());
-    if (whole < 4 || whole > 10)
+    const std::optional<qint64> length = jsonIntegerPartWithin(object.value(u"otpLength"_s), 4, 10);
+    if (!answer.isObject() || object.value(u"otpSent"_s) != QJsonValue(true) || !length)
         return std::nullopt;
     const std::optional<QDateTime> expires = serverInstant(object.value(u"expiresAtUtc"_s));
     const std::optional<QDateTime> resend = serverInstant(object.value(u"resendAtUtc"_s));
     const std::optional<QDateTime> server = serverInstant(object.value(u"serverTimeUtc"_s));
     if (!expires || !resend || !server)
         return std::nullopt;
-    return RegistrationCode{int(whole), heldSecondsBetween(*server, *expires), heldSecondsBetween(*server, *resend)};
+    return RegistrationCode{int(*length), heldSecondsBetween(*server, *expires), heldSecondsBetween(*server, *resend)};
 }
 
 std::optional<QString> passwordSetupToken(const QJsonValue &answer)

@@ -13,6 +13,7 @@
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
+#include "core/kit/line_rewrite.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace korvath {
 
@@ -262,7 +264,7 @@ QWidget *ProfilePage::buildForm()
     AccountTextField *national = addField(u"nationalCode"_s, u"کد ملی"_s, 10);
     national->setLeftToRight();
     national->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    AccountDigitsFormatter::attach(national->lineEdit());
+    LineRewrite::attach(national->lineEdit(), LineRewrite::accountDigits());
     national->setValidator([](const QString &text) {
         return validAccountNationalCode(text.trimmed()) ? QString()
                                                         : u"کد ملی معتبر نیست؛ عدد ده‌رقمی و رقم کنترل را بررسی کنید."_s;
@@ -301,7 +303,7 @@ QLayout *ProfilePage::buildMobileRow()
     mobile->lineEdit()->setPlaceholderText(u"9123456789"_s);
     mobile->setMaxLength(11);
     mobile->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    AccountDigitsFormatter::attach(mobile->lineEdit());
+    LineRewrite::attach(mobile->lineEdit(), LineRewrite::accountDigits());
     mobile->setValidator([this](const QString &text) {
         static const QRegularExpression number(QRegularExpression::anchoredPattern(u"0?9[0-9]{9}"_s));
         if (mobileLocked())
@@ -502,10 +504,13 @@ QCoro::Task<> ProfilePage::load()
             const QJsonValue gender = m_profile->value(u"gender"_s);
             if (gender.isUndefined() || gender.isNull())
                 m_gender.reset();
-            else if (gender.isDouble() && std::isfinite(gender.toDouble()))
-                m_gender = int(std::trunc(gender.toDouble()));
+            else if (const std::optional<qint64> read = jsonIntegerPartWithin(gender, std::numeric_limits<int>::min(),
+                                                                              std::numeric_limits<int>::max()))
+                m_gender = int(*read);
             else
-                throw std::runtime_error("gender is not a number");
+                // Refused as the staff's user editor refuses it: a save would send a gender
+                // the server never gave.
+                throw std::runtime_error("gender is no number an int holds");
             m_loadedOk = true;
             m_edits->reset();
         }

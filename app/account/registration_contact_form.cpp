@@ -2,6 +2,7 @@
 
 #include "account/account_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/line_rewrite.h"
 #include "core/text/account_form_values.h"
 
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ RegistrationContactForm::RegistrationContactForm(bool emailAllowed, bool mobileA
         m_contact->setIconName(u"round/phone_android"_s);
         m_contact->setSuffix(u"+98"_s);
         m_contact->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        AccountDigitsFormatter::attach(m_contact->lineEdit());
+        LineRewrite::attach(m_contact->lineEdit(), LineRewrite::accountDigits());
         m_contact->setValidator([](const QString &text) {
             static const QRegularExpression number(QRegularExpression::anchoredPattern(u"0?9[0-9]{9}"_s));
             return number.match(text).hasMatch() ? QString() : u"شمارهٔ موبایل معتبر وارد کنید."_s;

@@ -13,6 +13,7 @@
 #include "core/kit/theme.h"
 #include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
+#include "core/text/json_values.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -88,13 +89,14 @@ QCoro::Task<> RecipientLookup::load(bool more)
         const QJsonValue next = object.value(u"nextId"_s);
         if (!items.isArray() || !(next.isDouble() || next.isNull() || next.isUndefined()))
             throw std::runtime_error("audience section unreadable");
+        // An id past 64 bits refuses the section, as one of another shape does.
+        const std::optional<qint64> cursor = next.isDouble() ? std::optional(jsonIntegerPart(next, "nextId")) : std::nullopt;
         if (self && m_loads.isCurrent(mine) && ownerHolds()) {
             for (const QJsonValue &item : items.toArray()) {
                 if (item.isObject())
                     m_rows.append(item.toObject());
             }
-            m_cursor = next.isDouble() && std::isfinite(next.toDouble()) ? std::optional<qint64>(qint64(std::trunc(next.toDouble())))
-                                                                          : std::nullopt;
+            m_cursor = cursor;
         }
     } catch (...) {
         if (self && m_loads.isCurrent(mine) && ownerHolds())

@@ -1,6 +1,7 @@
 #include "channel_sync/sync_activity_card.h"
 
 #include "channel_sync/sync_screen.h"
+#include "channel_sync/transfer_counts.h"
 #include "core/kit/accessibility.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -190,7 +191,7 @@ QWidget *transferCard(const QJsonObject &latest, const QDateTime &clock)
 
     auto *counters = new QHBoxLayout;
     counters->setSpacing(8);
-    const qint64 failedCount = latest.value(u"failed"_s).isDouble() ? qint64(latest.value(u"failed"_s).toDouble()) : 0;
+    const std::optional<qint64> failedCount = transferCount(latest.value(u"failed"_s));
     auto counter = [&counters](const QString &label, const QJsonValue &value, ThemeColor color) {
         auto *box = new RoundedSurface({.fill =
                                             [color](const Theme &theme) {
@@ -202,7 +203,9 @@ QWidget *transferCard(const QJsonObject &latest, const QDateTime &clock)
         box->setObjectName(u"sync-stat-"_s + label);
         auto *cell = new QVBoxLayout(box);
         cell->setContentsMargins(8, 8, 8, 8);
-        const QString number = value.isUndefined() || value.isNull() ? u"۰"_s : persianDigits(jsonTextForm(value).left(20));
+        // None given is none counted; a number that is no count is told as not known.
+        const std::optional<qint64> count = value.isUndefined() || value.isNull() ? 0 : transferCount(value);
+        const QString number = count ? persianDigits(QString::number(*count)) : u"—"_s;
         TextStyle large = currentTheme().headlineSmall;
         large.weight = QFont::Bold;
         auto *figure = activityText(number, large, color);
@@ -215,8 +218,8 @@ QWidget *transferCard(const QJsonObject &latest, const QDateTime &clock)
     };
     counter(u"منتقل‌شده"_s, latest.value(u"delivered"_s), [](const Theme &theme) { return syncSuccessColor(theme.dark); });
     counter(u"ناموفق"_s, latest.value(u"failed"_s),
-            failedCount > 0 ? ThemeColor([](const Theme &theme) { return theme.colors.error; })
-                            : ThemeColor([](const Theme &theme) { return theme.colors.onSurface; }));
+            failedCount.value_or(0) > 0 ? ThemeColor([](const Theme &theme) { return theme.colors.error; })
+                                        : ThemeColor([](const Theme &theme) { return theme.colors.onSurface; }));
     counter(u"در انتظار"_s, latest.value(u"pending"_s), [](const Theme &theme) { return theme.colors.primary; });
     column->addLayout(counters);
 

@@ -7,6 +7,7 @@
 #include "core/kit/theme.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
+#include "core/text/whole_characters.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -122,7 +123,7 @@ QVariant SyncQueueModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return titleOf(event).left(queuePreviewCap);
+        return wholeCharactersLeft(titleOf(event), queuePreviewCap);
     case DescriptionRole:
     case Qt::AccessibleDescriptionRole:
         return descriptionOf(event, m_review);
@@ -152,7 +153,7 @@ QString SyncQueueModel::descriptionOf(const QJsonObject &event, bool review)
         text += u" · آلبوم"_s;
     const QJsonValue created = event.value(u"createdTimeUtc"_s);
     text += u" · "_s + (created.isString() ? persianDateValue(created.toString()) : QString());
-    text += u" · پیام "_s + persianDigits(jsonTextForm(event.value(u"sourceMessageId"_s)).left(40));
+    text += u" · پیام "_s + persianDigits(wholeCharactersLeft(jsonTextForm(event.value(u"sourceMessageId"_s)), 40));
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "channel_sync/sync_queue_list.h"
 #include "channel_sync/sync_route_loading.h"
 #include "channel_sync/sync_screen.h"
+#include "channel_sync/transfer_counts.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
@@ -50,7 +51,7 @@ QList<QJsonObject> queueEventsOf(const QJsonObject &reply)
 
 qint64 wholeOf(const QJsonValue &value)
 {
-    return value.isDouble() ? qint64(value.toDouble()) : 0;
+    return transferCount(value).value_or(0);
 }
 
 QJsonArray idsToJson(const QList<qint64> &ids)
@@ -489,7 +490,9 @@ QCoro::Task<> SyncQueuePage::updateProgress()
         const QJsonObject status = co_await m_polls.within(generation, [&] { return client->status(); });
         if (self && client && m_busy && m_polls.isCurrent(generation) && client->operationId() == id) {
             const QJsonObject latest = status.value(u"latest"_s).toObject();
-            if (latest.value(u"id"_s).toString() == id && latest.value(u"kind"_s).toString() == u"selected-messages"_s) {
+            // A record whose counts do not read is taken as a failed poll.
+            if (latest.value(u"id"_s).toString() == id && latest.value(u"kind"_s).toString() == u"selected-messages"_s
+                && transferCountsRead(latest)) {
                 m_progress = latest;
                 refreshView();
             }

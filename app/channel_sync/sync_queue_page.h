@@ -45,6 +45,8 @@ public:
     bool isReview() const { return m_review; }
     bool hasMore() const { return m_hasMore; }
     bool operationRunning() const { return m_operationRunning; }
+    // A poll of the operation's state is under way.
+    bool isPolling() const { return m_polling; }
     QString errorText() const { return m_error.value_or(QString()); }
     QString successText() const { return m_success.value_or(QString()); }
     QString progressLabel() const { return m_progressLabel; }

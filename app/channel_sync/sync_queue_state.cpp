@@ -43,13 +43,7 @@ void SyncQueueState::clear()
 
 std::optional<qint64> SyncQueueState::idOf(const QJsonObject &event)
 {
-    const QJsonValue id = event.value(u"id"_s);
-    if (!id.isDouble())
-        return std::nullopt;
-    const double value = id.toDouble();
-    if (!std::isfinite(value) || std::floor(value) != value || std::abs(value) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(value);
+    return jsonWholeNumber(event.value(u"id"_s));
 }
 
 int SyncQueueState::append(const QList<QJsonObject> &events)

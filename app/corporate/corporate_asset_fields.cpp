@@ -1,5 +1,6 @@
 #include "corporate/corporate_asset_fields.h"
 
+#include "core/text/json_values.h"
 #include "corporate/corporate_resource.h"
 
 #include <cmath>
@@ -31,10 +32,7 @@ const QList<QPair<qint64, QString>> &assetConditions()
 // A whole number of a value, none for anything else.
 std::optional<qint64> assetWholeNumber(const QJsonValue &value)
 {
-    const double number = value.toDouble(std::nan(""));
-    if (!value.isDouble() || !std::isfinite(number) || number != std::trunc(number) || std::abs(number) > 9e15)
-        return std::nullopt;
-    return qint64(number);
+    return jsonWholeNumber(value);
 }
 
 QList<ContentField> assetFields(AssetCustodianMode mode, bool disclosure)

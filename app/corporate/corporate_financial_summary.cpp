@@ -2,6 +2,7 @@
 
 #include "admin_console/reply_values.h"
 #include "core/text/display_text.h"
+#include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
 #include <QJsonArray>
@@ -95,10 +96,8 @@ QString summaryCategoryLabel(int kind, int category)
 // A whole-number code; anything else is no code (0 is none of the tables' codes).
 int summaryCode(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    return std::abs(number) < 1e9 && number == std::trunc(number) ? int(number) : 0;
+    const std::optional<qint64> code = jsonWholeNumber(value);
+    return code && std::abs(*code) < 1000000000 ? int(*code) : 0;
 }
 
 QString summaryAmount(const QJsonValue &value)

@@ -1,6 +1,7 @@
 #include "corporate/corporate_metric_fields.h"
 
 #include "admin_console/reply_values.h"
+#include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_resource.h"
 
@@ -39,9 +40,8 @@ const std::array<MetricKey, 9> &metricKeys()
 
 int metricState(const QJsonObject &record)
 {
-    const QJsonValue state = record.value(u"state"_s);
-    const double number = state.toDouble(0);
-    return state.isDouble() && number == std::trunc(number) && std::abs(number) < 1e6 ? int(number) : 0;
+    const std::optional<qint64> state = jsonWholeNumber(record.value(u"state"_s));
+    return state && std::abs(*state) < 1000000 ? int(*state) : 0;
 }
 
 QString metricChannelLabel(const QJsonValue &code)

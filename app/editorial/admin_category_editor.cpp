@@ -18,6 +18,7 @@
 #include "core/text/account_form_values.h"
 #include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
+#include "core/text/whole_characters.h"
 #include "editorial/category_parent_picker.h"
 #include "editorial/editorial_endpoints.h"
 
@@ -56,14 +57,6 @@ TaxonomyFormShape categoryForm()
     return shape;
 }
 
-// A JSON number truncated to a whole number; none for anything else.
-std::optional<qint64> truncatedNumber(const QJsonValue &value)
-{
-    if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::abs(value.toDouble()) > 9.0e15)
-        return std::nullopt;
-    return qint64(std::trunc(value.toDouble()));
-}
-
 // What the order field keeps of what is typed: ASCII digits (Persian and Arabic-Indic ones
 // converted), at most nine.
 QString orderDigits(const QString &text)
@@ -73,7 +66,7 @@ QString orderDigits(const QString &text)
         if (c >= u'0' && c <= u'9')
             digits.append(c);
     }
-    return digits.left(9);
+    return wholeCharactersLeft(digits, 9);
 }
 
 } // namespace
@@ -210,8 +203,8 @@ void AdminCategoryEditor::takeCategory(const QJsonValue &reply)
     m_title->setText(category.value(u"title"_s).toString());
     const QJsonValue order = category.value(u"order"_s);
     m_order->setText(order.isUndefined() || order.isNull() ? u"0"_s : orderDigits(jsonTextForm(order)));
-    m_typeId = truncatedNumber(category.value(u"categoryTypeId"_s));
-    m_parentId = truncatedNumber(category.value(u"parentId"_s));
+    m_typeId = jsonIntegerPartWithin(category.value(u"categoryTypeId"_s));
+    m_parentId = jsonIntegerPartWithin(category.value(u"parentId"_s));
     const QJsonValue parent = category.value(u"parent"_s);
     if (parent.isObject())
         m_parentTitle = jsonTextForm(parent.toObject().value(u"title"_s));

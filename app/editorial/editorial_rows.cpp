@@ -33,14 +33,6 @@ QString telegramShareQueryValue(const QString &value)
     return written;
 }
 
-// A count a taxonomy reply holds, truncated; none when it holds no number.
-std::optional<qint64> taxonomyReplyCount(const QJsonValue &value)
-{
-    if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::abs(value.toDouble()) > 9.0e15)
-        return std::nullopt;
-    return qint64(std::trunc(value.toDouble()));
-}
-
 QList<QJsonObject> taxonomyObjectRows(const QJsonValue &value)
 {
     if (!value.isArray())
@@ -143,7 +135,7 @@ std::pair<QList<QJsonObject>, qint64> categoryListReply(const QJsonValue &reply,
     // the end keeps a pager that leads back.
     qint64 total = qint64(pageIndex) * 20;
     if (!rows.isEmpty())
-        total = taxonomyReplyCount(rows.first().value(u"totalCount"_s)).value_or(rows.size());
+        total = jsonIntegerPartWithin(rows.first().value(u"totalCount"_s)).value_or(rows.size());
     return {rows, total};
 }
 
@@ -152,7 +144,7 @@ std::pair<QList<QJsonObject>, qint64> hashtagListReply(const QJsonValue &reply)
     if (!reply.isObject())
         throw std::runtime_error("the list is not an object");
     const QList<QJsonObject> rows = taxonomyObjectRows(reply.toObject().value(u"items"_s));
-    return {rows, taxonomyReplyCount(reply.toObject().value(u"totalCount"_s)).value_or(0)};
+    return {rows, jsonIntegerPartWithin(reply.toObject().value(u"totalCount"_s)).value_or(0)};
 }
 
 } // namespace korvath

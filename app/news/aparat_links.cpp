@@ -1,6 +1,7 @@
 #include "news/aparat_links.h"
 
 #include "core/state/app_config.h"
+#include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
 #include <QRegularExpression>
@@ -21,13 +22,10 @@ const QRegularExpression &embedPath()
 
 std::optional<qint64> wholeSeconds(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        // Beyond ±2^62 no duration makes sense and the cast would overflow.
-        if (!std::isfinite(number) || std::fabs(number) >= 4.6e18)
-            return std::nullopt;
-        return qint64(std::trunc(number));
-    }
+    // Beyond ±2^62 no duration makes sense.
+    constexpr qint64 longest = qint64(1) << 62;
+    if (value.isDouble())
+        return jsonIntegerPartWithin(value, -longest, longest);
     if (value.isString())
         return persian_detail::integerValue(value.toString().trimmed());
     return std::nullopt;

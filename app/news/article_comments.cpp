@@ -9,6 +9,7 @@
 #include "core/kit/length_limit.h"
 #include "core/kit/paste_guard.h"
 #include "core/text/ordered_json.h"
+#include "core/text/whole_characters.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/request_state.h"
@@ -265,7 +266,7 @@ ArticleComments::ArticleComments(PortalClient *client, qint64 articleId, QWidget
 
     m_name = new QLineEdit(this);
     m_name->setLayoutDirection(Qt::RightToLeft);
-    m_name->setText(startName.left(maxName));
+    m_name->setText(wholeCharactersLeft(startName, maxName));
     m_name->setAccessibleName(u"نام شما"_s);
     addField(u"نام شما"_s, m_name, m_nameError, maxName);
     layout->addSpacing(12);
@@ -273,7 +274,7 @@ ArticleComments::ArticleComments(PortalClient *client, qint64 articleId, QWidget
     m_email = new QLineEdit(this);
     m_email->setLayoutDirection(Qt::LeftToRight);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_email->setText(startEmail.left(maxEmail));
+    m_email->setText(wholeCharactersLeft(startEmail, maxEmail));
     m_email->setAccessibleName(u"ایمیل"_s);
     addField(u"ایمیل"_s, m_email, m_emailError, maxEmail);
     layout->addSpacing(12);

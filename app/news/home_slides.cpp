@@ -51,10 +51,9 @@ QString slideText(const QJsonValue &value)
     if (value.isUndefined() || value.isNull())
         return {};
     if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::floor(number) == number && std::fabs(number) < 9.0e15)
-            return QString::number(qint64(number));
-        return QString::number(number);
+        if (const std::optional<qint64> whole = jsonWholeNumber(value))
+            return QString::number(*whole);
+        return QString::number(value.toDouble());
     }
     if (value.isBool())
         return value.toBool() ? u"true"_s : u"false"_s;

@@ -38,10 +38,8 @@ const QString requiredText = u"این بخش را تکمیل کنید."_s;
 
 int orderOf(const QJsonObject &field)
 {
-    const QJsonValue order = field.value(u"order"_s);
-    if (!order.isDouble() || !std::isfinite(order.toDouble()))
-        return 0;
-    return int(qBound(-2147483648.0, std::trunc(order.toDouble()), 2147483647.0));
+    return int(jsonClampedInteger(field.value(u"order"_s), std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
+                   .value_or(0));
 }
 
 bool isRequired(const QJsonObject &field)
@@ -136,8 +134,8 @@ int NativeContactForm::characterLimit(const QJsonObject &field)
     const int fallback = kindOf(field) == int(Kind::LongText) ? longestText : 200;
     const QJsonValue given = field.value(u"maxLength"_s);
     int limit = fallback;
-    if (given.isDouble() && std::isfinite(given.toDouble()) && given.toDouble() > 0)
-        limit = int(qMin(std::trunc(given.toDouble()), double(longestText)));
+    if (given.isDouble() && given.toDouble() > 0)
+        limit = int(jsonClampedInteger(given, 0, longestText).value_or(fallback));
     return qBound(1, limit, longestText);
 }
 

@@ -1,5 +1,7 @@
 #include "news/selectable_text.h"
 
+#include "core/text/whole_characters.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QScrollBar>
@@ -110,7 +112,7 @@ void SelectableText::rebuild()
         cursor.insertText(withLineBreaks(paragraph.text), chars);
     }
     cursor.endEditBlock();
-    setAccessibleName(plainText().left(1000));
+    setAccessibleName(wholeCharactersLeft(plainText(), 1000));
     m_heights.clear();
     updateGeometry();
 }

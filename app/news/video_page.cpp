@@ -183,11 +183,11 @@ VideoCatalogPage VideoCatalogPage::fromReply(const QJsonValue &reply)
         }
     }
     const QJsonValue total = object.value(u"total"_s);
-    if (total.isDouble() && std::isfinite(total.toDouble()))
-        page.total = qint64(qBound(0.0, std::floor(total.toDouble()), double(largestTotal)));
+    if (const std::optional<qint64> count = jsonClampedInteger(total, 0, largestTotal))
+        page.total = *count;
     const QJsonValue size = object.value(u"pageSize"_s);
-    if (size.isDouble() && std::isfinite(size.toDouble()) && size.toDouble() >= 1)
-        page.pageSize = int(qMin(std::floor(size.toDouble()), double(largestTotal)));
+    if (const std::optional<qint64> count = jsonClampedInteger(size, 0, largestTotal); count && *count >= 1)
+        page.pageSize = int(*count);
     return page;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/kit/request_state.h"
 #include "core/net/portal_failure.h"
+#include "core/text/json_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +23,7 @@ QCoro::Task<QJsonValue> sportsRead(QPointer<PortalClient> client, Endpoint endpo
 
 std::optional<qint64> sportsTruncated(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number))
-        return std::nullopt;
-    constexpr double limit = 9007199254740992.0; // 2^53
-    return qint64(std::trunc(std::clamp(number, -limit, limit)));
+    return jsonClampedInteger(value, -jsonExactLimit, jsonExactLimit);
 }
 
 } // namespace korvath

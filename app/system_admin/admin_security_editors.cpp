@@ -10,6 +10,7 @@
 #include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/line_rewrite.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/segmented_button.h"
 #include "core/kit/selection_option.h"
@@ -146,7 +147,7 @@ FormTextField *SecurityIdentityEditor::makeField(const QString &key, const QStri
     }
     if (digits) {
         field->setInputHints(Qt::ImhDigitsOnly);
-        AccountDigitsFormatter::attach(field->lineEdit());
+        LineRewrite::attach(field->lineEdit(), LineRewrite::accountDigits());
     }
     field->setMaxLength(max);
     connect(field, &FormTextField::textChanged, this, &SecurityIdentityEditor::formChanged);

@@ -6,6 +6,7 @@
 #include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/line_rewrite.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/account_form_values.h"
@@ -83,7 +84,7 @@ void SecurityListFilters::addFilter(const QString &key, const QString &label, bo
     field->setTextDirection(ltr ? Qt::LeftToRight : Qt::RightToLeft);
     if (digits) {
         field->setInputHints(Qt::ImhDigitsOnly);
-        AccountDigitsFormatter::attach(field->lineEdit());
+        LineRewrite::attach(field->lineEdit(), LineRewrite::accountDigits());
     }
     field->setMaxLength(200);
     connect(field->lineEdit(), &QLineEdit::returnPressed, this, &SecurityListFilters::applyRequested);

@@ -8,6 +8,7 @@
 #include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/line_rewrite.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -34,7 +35,7 @@ SecurityLoggingTools::SecurityLoggingTools(PortalClient *client, QWidget *parent
     m_retention = forBody(new FormTextField(u"مدت نگهداری (روز)"_s));
     m_retention->setTextDirection(Qt::LeftToRight);
     m_retention->setInputHints(Qt::ImhDigitsOnly);
-    AccountDigitsFormatter::attach(m_retention->lineEdit());
+    LineRewrite::attach(m_retention->lineEdit(), LineRewrite::accountDigits());
     m_retention->setMaxLength(4);
     m_retention->setText(u"30"_s);
     // A period refused is said until it is changed.

@@ -262,12 +262,10 @@ UserFormValues readUserForm(const QJsonValue &reply, qint64 id)
     values.birthDate = securityFieldText(profile.value(u"birthDate"_s));
     const QJsonValue gender = profile.value(u"gender"_s);
     if (!securityAbsent(gender)) {
-        if (!gender.isDouble() || !std::isfinite(gender.toDouble()))
+        const std::optional<qint64> read = jsonIntegerPartWithin(gender, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        if (!read)
             failSecurityReply();
-        const double whole = std::trunc(gender.toDouble());
-        if (whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max())
-            failSecurityReply();
-        values.gender = int(whole);
+        values.gender = int(*read);
     }
     const QJsonValue country = profile.value(u"countryCode"_s);
     values.countryCode = securityAbsent(country) ? u"+98"_s : securityFieldText(country);

@@ -28,6 +28,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
+#include "core/text/whole_characters.h"
 #include "editorial/post_publish_panel.h"
 #include "vantra/vantra_editor_page.h"
 #include "vantra/vantra_box.h"
@@ -463,7 +464,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
     column->addSpacing(8);
     if (!item.title().isEmpty())
         column->addWidget(vantraLine(item.title(), theme.titleMedium));
-    auto *text = vantraLine(item.text().left(1000), theme.bodyMedium);
+    auto *text = vantraLine(wholeCharactersLeft(item.text(), 1000), theme.bodyMedium);
     text->setMaxLines(3);
     text->setTextDirection(Qt::RightToLeft);
     column->addWidget(text);

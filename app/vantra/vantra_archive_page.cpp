@@ -5,6 +5,7 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/net/portal_client.h"
+#include "core/text/json_values.h"
 #include "vantra/vantra_endpoints.h"
 #include "vantra/vantra_news_card.h"
 
@@ -51,10 +52,11 @@ int VantraArchivePage::pageCount(const QJsonObject &reply, int index)
 {
     const QJsonValue total = reply.value(u"totalCount"_s);
     if (total.isDouble()) {
-        const double whole = std::trunc(total.toDouble());
-        if (!std::isfinite(whole) || whole <= 0)
+        constexpr qint64 mostPages = 1000000;
+        const qint64 whole = jsonClampedInteger(total, 0, mostPages * vantraArchivePageSize).value_or(0);
+        if (whole <= 0)
             return 1;
-        return int(qBound(1.0, std::ceil(whole / vantraArchivePageSize), 1000000.0));
+        return int((whole + vantraArchivePageSize - 1) / vantraArchivePageSize);
     }
     return index + 1 + (reply.value(u"hasMore"_s) == QJsonValue(true) ? 1 : 0);
 }

@@ -5,6 +5,7 @@
 #include "admin_console/editor_footer.h"
 #include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/line_rewrite.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
@@ -67,7 +68,7 @@ const QString vantraSettingsDenied = u"اجازهٔ مشاهدهٔ این بخش
 FormTextField *settingsField(const QString &label)
 {
     auto *field = new FormTextField(label);
-    AccountDigitsFormatter::attach(field->lineEdit());
+    LineRewrite::attach(field->lineEdit(), LineRewrite::accountDigits());
     field->setInputHints(Qt::ImhDigitsOnly);
     return field;
 }

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void pressedButtonStaysAndAnswersBelowIt_data();
     void pressedButtonStaysAndAnswersBelowIt();
     void failedLoadKeepsTheFormFromSaving();
+    void aGenderPastAnIntIsRefused_data();
+    void aGenderPastAnIntIsRefused();
     void contactChecks_data();
     void contactChecks();
     void verifiesTheMobileWithTheStandIn();
@@ -364,6 +366,46 @@ void ProfileTest::failedLoadKeepsTheFormFromSaving()
     KORVATH_TRY_VERIFY(!fresh->isLoading());
     QVERIFY(fresh->reloadButton()->isVisibleTo(fresh.get()));
     QVERIFY(!fresh->saveButton()->isVisibleTo(fresh.get()));
+}
+
+void ProfileTest::aGenderPastAnIntIsRefused_data()
+{
+    QTest::addColumn<QJsonValue>("gender");
+    QTest::addColumn<QByteArray>("sent"); // the gender the save sends; empty: the load is refused
+    QTest::newRow("1e300") << QJsonValue(1e300) << QByteArray();
+    QTest::newRow("-1e300") << QJsonValue(-1e300) << QByteArray();
+    QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << QByteArray();
+    QTest::newRow("2^31") << QJsonValue(2147483648.0) << QByteArray();
+    QTest::newRow("2.5, its integer part") << QJsonValue(2.5) << QByteArray(R"("gender":2})");
+    QTest::newRow("1") << QJsonValue(1) << QByteArray(R"("gender":1})");
+}
+
+// A gender no int holds fails the load as one of another kind does, and as the staff's user
+// editor refuses it: nothing can be saved over it, where the cast sent the int's lowest value. A
+// number that fits keeps its integer part and goes back as it came.
+void ProfileTest::aGenderPastAnIntIsRefused()
+{
+    QFETCH(QJsonValue, gender);
+    QFETCH(QByteArray, sent);
+    QJsonObject profile = fullProfile();
+    profile.insert(u"gender"_s, gender);
+    auto page = openPage(profile);
+    m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(true)));
+    if (sent.isEmpty()) {
+        QCOMPARE(page->errorText(), u"دریافت پروفایل انجام نشد؛ دوباره تلاش کنید."_s);
+        QVERIFY(!page->formUsable());
+        QVERIFY(!page->saveButton()->isEnabled());
+        await(page->save());
+        QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 0);
+        return;
+    }
+    QVERIFY(page->formUsable());
+    QCOMPARE(page->genderOption(1)->isChecked(), gender == QJsonValue(1));
+    QVERIFY(!page->genderOption(0)->isChecked());
+    await(page->save());
+    const QList<RecordedRequest> saves = m_fixture->server.requestsTo(api(u"Authentication/UpdateProfile"_s));
+    QCOMPARE(saves.size(), 1);
+    QVERIFY2(saves.first().body.endsWith(sent), saves.first().body.constData());
 }
 
 void ProfileTest::contactChecks_data()

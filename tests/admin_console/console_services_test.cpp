@@ -970,6 +970,47 @@ private Q_SLOTS:
         QCOMPARE(taken, 0);
     }
 
+    void aNextIdPastItsTypeRefusesTheSection_data()
+    {
+        QTest::addColumn<QJsonValue>("next");
+        QTest::addColumn<QString>("beforeId"); // what the next section asks; empty: refused
+        QTest::newRow("1e300") << QJsonValue(1e300) << QString();
+        QTest::newRow("-1e300") << QJsonValue(-1e300) << QString();
+        QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << QString();
+        QTest::newRow("2.5, its integer part") << QJsonValue(2.5) << u"2"_s;
+        QTest::newRow("2^53") << QJsonValue(9007199254740992.0) << u"9007199254740992"_s;
+    }
+
+    // A section whose next id no 64-bit id holds is refused as one of another shape is: said, its
+    // cursor left as it was, never the cast's lowest value; one that fits is asked for by its
+    // integer part.
+    void aNextIdPastItsTypeRefusesTheSection()
+    {
+        QFETCH(QJsonValue, next);
+        QFETCH(QString, beforeId);
+        m_fixture->signIn({1000});
+        RecipientLookup lookup(m_fixture->client.get(), 3);
+        KORVATH_TRY_VERIFY(!lookup.isLoading());
+        const QString path = consoleApi(u"WebPushAdmin/GetAudience"_s);
+        const QJsonArray devices{QJsonObject{{u"id"_s, 7}, {u"userName"_s, u"mahsa.r"_s}, {u"channel"_s, 1}}};
+        m_fixture->server.replyOnce("GET", path, DevReply::json(QJsonObject{{u"items"_s, devices}, {u"nextId"_s, next}}));
+        const std::optional<qint64> cursor = lookup.cursor();
+        test::await(lookup.load());
+        if (beforeId.isEmpty()) {
+            QCOMPARE(lookup.error().value_or(QString()), u"دریافت مخاطبان انجام نشد. دوباره جست‌وجو کنید."_s);
+            QVERIFY(lookup.rows().isEmpty());
+            QCOMPARE(lookup.cursor(), cursor);
+            return;
+        }
+        QVERIFY(!lookup.error());
+        QCOMPARE(lookup.rows().size(), 1);
+        QVERIFY(lookup.moreButton()->isEnabled());
+        const int asked = m_fixture->server.requestCount(path);
+        test::await(lookup.load(true));
+        QCOMPARE(m_fixture->server.requestCount(path), asked + 1);
+        QCOMPARE(m_fixture->server.requestsTo(path).last().query.queryItemValue(u"beforeId"_s), beforeId);
+    }
+
     // A read or a change sent for one account that fails once another signed in: the failure is
     // that account's, as its reply would be, and nothing of it shows to the one signed in now.
     void aFailureForTheAccountBeforeShowsNothing_data()

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void reviewRetryNeedsCanRetry();
     void dismissAsksFirst();
     void feedbackShowsCounters();
+    void countsPastTheirTypeAreAFailedPoll_data();
+    void countsPastTheirTypeAreAFailedPoll();
     void theListKeepsAFewRowsUnderTheAnswer_data();
     void theListKeepsAFewRowsUnderTheAnswer();
 };
@@ -494,6 +496,66 @@ void SyncQueueTest::feedbackShowsCounters()
     QCOMPARE(sending.objectName(), QStringLiteral("queue-operation-feedback"));
     QueueOperationFeedback refreshing(QStringLiteral("دریافت پیام‌های تازه از مبدأ"), std::nullopt, 0, std::nullopt);
     QVERIFY(refreshing.counterTexts().isEmpty());
+}
+
+void SyncQueueTest::countsPastTheirTypeAreAFailedPoll_data()
+{
+    QTest::addColumn<QJsonValue>("count"); // "delivered", "failed" and "pending" alike
+    QTest::addColumn<QString>("label"); // the send button's while the batch runs
+    QTest::addColumn<QString>("counted"); // the last state once stopped; empty: none shown
+    QTest::newRow("1e300") << QJsonValue(1e300) << QStringLiteral("در انتظار تأیید مقصد") << QString();
+    QTest::newRow("-1e300") << QJsonValue(-1e300) << QStringLiteral("در انتظار تأیید مقصد") << QString();
+    QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << QStringLiteral("در انتظار تأیید مقصد") << QString();
+    QTest::newRow("-1") << QJsonValue(-1) << QStringLiteral("در انتظار تأیید مقصد") << QString();
+    QTest::newRow("2.5, its integer part") << QJsonValue(2.5) << QStringLiteral("۲ پیام تأیید شد")
+                                           << QStringLiteral("موفق: ۲ · ناموفق: ۲ · باقی‌مانده: ۲");
+    QTest::newRow("7") << QJsonValue(7) << QStringLiteral("۷ پیام تأیید شد") << QStringLiteral("موفق: ۷ · ناموفق: ۷ · باقی‌مانده: ۷");
+}
+
+// A batch's state polled while it runs, its counts past what a count holds: the poll is taken as
+// failed, and nothing shows the cast's lowest value on the button, in the counters or in the last
+// state; counts that fit show their integer part.
+void SyncQueueTest::countsPastTheirTypeAreAFailedPoll()
+{
+    QFETCH(QJsonValue, count);
+    QFETCH(QString, label);
+    QFETCH(QString, counted);
+    QueueRig rig(queueOf(2));
+    SyncQueuePage *page = rig.open();
+    page->toggle(0);
+    DevSyncPlan plan;
+    plan.steps = {DevSyncStep::holdOpen()};
+    rig.standIn.sync->setPlan(plan);
+    devserver::DevSync *sync = rig.standIn.sync.get();
+    const QString statusPath = SyncStandIn::path(QStringLiteral("status"));
+    rig.fixture.server.route("GET", statusPath, [sync, count](const devserver::RecordedRequest &) {
+        QJsonObject latest = sync->latest();
+        for (const char *key : {"delivered", "failed", "pending"})
+            latest.insert(QLatin1String(key), count);
+        return DevReply::raw(200, QJsonDocument(QJsonObject{{QStringLiteral("latest"), latest}}).toJson(), "application/json");
+    });
+    Started<void> sending = start(page->act(SyncQueuePage::Action::Send));
+    KORVATH_TRY_COMPARE(SyncClient::of(rig.fixture.client->channelSync())->establishedSocketCount(), 1);
+    QVERIFY(page->operationRunning());
+    const int polls = rig.fixture.server.requestCount(statusPath);
+    rig.fixture.clock.advance(std::chrono::seconds(2));
+    KORVATH_TRY_VERIFY(rig.fixture.server.requestCount(statusPath) > polls && !page->isPolling());
+    QCOMPARE(page->progress().has_value(), !counted.isEmpty());
+    QCOMPARE(page->sendLabel(), label);
+    auto *feedback = page->findChild<QueueOperationFeedback *>();
+    QVERIFY(feedback);
+    // What was confirmed and what failed: nothing known where the poll was not taken.
+    const QString each = counted.isEmpty() ? QStringLiteral("۰") : label.section(u' ', 0, 0);
+    QCOMPARE(feedback->counterTexts().mid(0, 2), (QStringList{each, each}));
+
+    page->stop();
+    sending.result();
+    QStringList states;
+    for (const ToneCard *card : page->headerArea()->findChildren<ToneCard *>()) {
+        if (card->title() == QStringLiteral("آخرین وضعیت تأییدشده"))
+            states.append(card->message());
+    }
+    QCOMPARE(states, counted.isEmpty() ? QStringList() : QStringList{counted});
 }
 
 void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer_data()

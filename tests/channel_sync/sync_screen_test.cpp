@@ -96,6 +96,8 @@ private Q_SLOTS:
     void reviewRequiredCard();
     void lastSuccessNotRepeated();
     void memberCountOnlyAsANumber();
+    void aFailedCountPastItsTypeIsNotKnown_data();
+    void aFailedCountPastItsTypeIsNotKnown();
     void failedFirstLoad();
     void pausingCutsTheClient();
     void detailsStayOpenAsTheClockMoves_data();
@@ -234,6 +236,45 @@ void SyncScreenTest::memberCountOnlyAsANumber()
     // An unknown kind and state still makes a card.
     std::unique_ptr<QWidget> odd(syncActivityCard(QJsonObject{{QStringLiteral("kind"), 5}, {QStringLiteral("state"), QJsonArray()}}, clock));
     QVERIFY(textsIn(odd.get()).contains(QStringLiteral("در حال همگام‌سازی")));
+}
+
+void SyncScreenTest::aFailedCountPastItsTypeIsNotKnown_data()
+{
+    QTest::addColumn<QJsonValue>("failed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("1e300") << QJsonValue(1e300) << QStringLiteral("—") << false;
+    QTest::newRow("-1e300") << QJsonValue(-1e300) << QStringLiteral("—") << false;
+    QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << QStringLiteral("—") << false;
+    QTest::newRow("a text") << QJsonValue(QStringLiteral("3")) << QStringLiteral("—") << false;
+    QTest::newRow("2.5, its integer part") << QJsonValue(2.5) << QStringLiteral("۲") << true;
+    QTest::newRow("3") << QJsonValue(3) << QStringLiteral("۳") << true;
+    QTest::newRow("0") << QJsonValue(0) << QStringLiteral("۰") << false;
+    QTest::newRow("none") << QJsonValue() << QStringLiteral("۰") << false;
+}
+
+// The failed tile of a transfer's card: a count past what a count holds is told as not known and
+// drawn as no failure, never as the cast's lowest value; a count that fits is drawn red from one.
+void SyncScreenTest::aFailedCountPastItsTypeIsNotKnown()
+{
+    QFETCH(QJsonValue, failed);
+    QFETCH(QString, shown);
+    QFETCH(bool, red);
+    QJsonObject latest{{QStringLiteral("id"), QStringLiteral("op-9")},
+                       {QStringLiteral("kind"), QStringLiteral("selected-messages")},
+                       {QStringLiteral("state"), QStringLiteral("Succeeded")},
+                       {QStringLiteral("delivered"), 4}};
+    if (!failed.isNull())
+        latest.insert(QStringLiteral("failed"), failed);
+    std::unique_ptr<QWidget> card(syncActivityCard(latest, QDateTime::currentDateTimeUtc()));
+    const QWidget *tile = card->findChild<QWidget *>(QStringLiteral("sync-stat-ناموفق"));
+    QVERIFY(tile);
+    const QList<TextBlock *> blocks = tile->findChildren<TextBlock *>();
+    QVERIFY(!blocks.isEmpty());
+    const TextBlock *figure = blocks.first();
+    QCOMPARE(figure->text(), shown);
+    QCOMPARE(figure->color() == currentTheme().colors.error, red);
+    QCOMPARE(figure->color() == currentTheme().colors.onSurface, !red);
 }
 
 void SyncScreenTest::failedFirstLoad()

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void failedSendKeepsTheForm();
     void unknownOutcomeLocksTheForm();
     void startsWithTheMembersNameAndEmail();
+    void aLongNameStartsCutWhole_data();
+    void aLongNameStartsCutWhole();
     void demoServerTakesAComment();
     void sendingKeepsTheReaderInPlace();
     void aPasteCutToTheLimitIsSaid_data();
@@ -388,6 +390,45 @@ void ArticleCommentsTest::startsWithTheMembersNameAndEmail()
     QCOMPARE(signedIn->emailField()->maxLength(), 250);
     signedIn->contentField()->setPlainText(QString(2100, u'ب'));
     QCOMPARE(signedIn->contentField()->toPlainText().size(), 2000);
+}
+
+void ArticleCommentsTest::aLongNameStartsCutWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QString>("shownEmail");
+    const QString letters(99, u'ن');
+    const QString address = QString(244, u'a') + u"@s.ir"_s; // 249 units
+    QTest::newRow("an emoji across the name's limit") << letters + u"\U0001F600"_s << u"m@site.ir"_s << letters << u"m@site.ir"_s;
+    QTest::newRow("a flag across the name's limit")
+        << letters.left(98) + u"\U0001F1EE\U0001F1F7"_s << u"m@site.ir"_s << letters.left(98) << u"m@site.ir"_s;
+    QTest::newRow("a non-joiner at the name's limit") << letters + u"\u200C\u0647\u0627"_s << u"m@site.ir"_s << letters
+                                                      << u"m@site.ir"_s;
+    QTest::newRow("an accent across the e-mail's limit")
+        << u"مریم"_s << address + u"e\u0301"_s << u"مریم"_s << address;
+}
+
+// A member's name or e-mail longer than the form's field starts cut to it, whole characters:
+// no half of an emoji, no lone joiner, and what is sent is what the field shows.
+void ArticleCommentsTest::aLongNameStartsCutWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    QFETCH(QString, shownName);
+    QFETCH(QString, shownEmail);
+    server().replyOnce("GET", PortalFixture::api(u"Authentication/GetProfile"_s),
+                       DevReply::json(QJsonObject{{u"userName"_s, u"reader"_s}, {u"displayName"_s, name}, {u"email"_s, email}}));
+    m_fixture->signIn();
+    auto comments = block();
+    waitLoaded(*comments);
+    QCOMPARE(comments->nameField()->text(), shownName);
+    QCOMPARE(comments->emailField()->text(), shownEmail);
+    comments->contentField()->setPlainText(u"نظر من"_s);
+    sendAndWait(*comments);
+    const QJsonObject body = server().requestsTo(createPath).first().jsonBody();
+    QCOMPARE(body.value(u"authorName"_s).toString(), shownName);
+    QCOMPARE(body.value(u"authorEmail"_s).toString(), shownEmail);
 }
 
 // The demo's stand-in with its sample content: the article's comments, nested, and a comment

@@ -26,6 +26,7 @@ korvath_add_test(shell/press_sweep_test COST 20 PARTS
 korvath_add_test(shell/going_with_the_focus_test)
 korvath_add_test(shell/one_focus_mark_test)
 korvath_add_test(shell/multi_line_paste_test)
+korvath_add_test(shell/single_line_entry_test)
 korvath_add_test(shell/answers_in_view_test)
 korvath_add_test(shell/place_after_press_test)
 korvath_add_test(shell/place_after_a_rebuild_test)

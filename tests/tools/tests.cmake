@@ -87,3 +87,14 @@ if(TARGET korvath_text_input_lint)
 app/news/comment_box\\.h:9: a bare QTextEdit held by value\\; use GuardedTextEdit, which guards what is pasted or dropped into it\n\
 app/news/comment_box\\.h:12: a bare QTextBrowser derived from\\; use a read-only GuardedTextEdit, which guards what is pasted or dropped into it\n$")
 endif()
+
+if(TARGET korvath_number_cast_lint)
+  korvath_add_test(tools/check_number_casts_test LIBRARIES korvath_number_cast_lint)
+  # The command itself, on a small tree: a cast of a double named from toDouble() is refused at
+  # its line; the reader's read passes.
+  add_test(NAME lint.number_casts.refuses_one
+           COMMAND check_number_casts ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures/number_casts
+                   app/core/text/json_values.cpp -- app)
+  set_tests_properties(lint.number_casts.refuses_one PROPERTIES
+    PASS_REGULAR_EXPRESSION "^app/news/video_page\\.cpp:5: int of a double from whole\\; read the number with a bounded reader \\(jsonIntegerPartWithin and its kin\\)\n$")
+endif()

@@ -3,6 +3,7 @@
 #include "core/kit/field_message.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/length_limit.h"
+#include "core/kit/line_rewrite.h"
 #include "core/kit/paste_guard.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -13,41 +14,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace korvath {
-
-namespace {
-
-// Runs the field's filter and limit inside the line edit's own edit, so the caret stays put.
-class RewritingValidator : public QValidator
-{
-public:
-    RewritingValidator(std::function<QString(const QString &)> rewrite, QObject *parent)
-        : QValidator(parent), m_rewrite(std::move(rewrite))
-    {
-    }
-
-    State validate(QString &input, int &position) const override
-    {
-        const QString before = input.left(position);
-        const QString rewritten = m_rewrite(input);
-        if (rewritten != input) {
-            // The caret follows the characters that were kept before it.
-            position = int(qMin<qsizetype>(m_rewrite(before).size(), rewritten.size()));
-            input = rewritten;
-        }
-        return Acceptable;
-    }
-
-private:
-    std::function<QString(const QString &)> m_rewrite;
-};
-
-} // namespace
 
 FormTextField::FormTextField(const QString &label, int lines, QWidget *parent)
     : QWidget(parent), m_label(label), m_labelBlock(new TextBlock(label, this)), m_errorBlock(fieldMessageLine(this))
@@ -131,12 +102,10 @@ int FormTextField::maxLength() const
 void FormTextField::setInputFilter(std::function<QString(const QString &)> filter)
 {
     m_filter = std::move(filter);
-    if (m_line) {
-        delete m_line->validator();
-        m_line->setValidator(m_filter ? new RewritingValidator(m_filter, m_line) : nullptr);
-    } else {
+    if (m_line)
+        LineRewrite::attach(m_line, m_filter ? LineRewrite::wholeText(m_filter) : LineRewrite::Rule());
+    else
         m_limit->setFilter(m_filter);
-    }
 }
 
 void FormTextField::setLeadingText(const QString &text)

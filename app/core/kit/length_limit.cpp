@@ -5,6 +5,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/persian_format.h"
+#include "core/text/whole_characters.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,10 +30,6 @@ namespace {
 constexpr int shortestCountedLimit = 50;
 // The line edit's own limit when the field has none.
 constexpr int noLineLimit = 32767;
-// Whether a place in a text ends a character depends on the text before it and the character
-// after it (a pair of code units at most): this much past the place is read.
-constexpr qsizetype boundaryLookahead = 4;
-constexpr char16_t nonJoiner = 0x200C;
 
 QTextDocument *documentOf(QWidget *input)
 {
@@ -70,45 +67,10 @@ void rewriteKeepingCaret(QWidget *input, const QString &text)
     setTextCursorOf(input, cursor);
 }
 
-// The place at or before `at` where a character as the reader sees it ends.
-qsizetype characterStart(QStringView text, qsizetype at)
-{
-    if (at <= 0)
-        return 0;
-    if (at >= text.size())
-        return text.size();
-    // Only what decides the place is read: a long paste is never read whole.
-    const QStringView read = text.left(qMin(text.size(), at + boundaryLookahead));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, read.data(), read.size());
-    finder.setPosition(at);
-    return finder.isAtBoundary() ? at : finder.toPreviousBoundary();
-}
-
-// A cut at `at`, which ends a character, made to leave no joiner at the end of what it keeps:
-// one there would join the letter before it to nothing.
-qsizetype withoutTrailingJoiner(QStringView text, qsizetype at)
-{
-    while (at > 0 && at < text.size() && text[at - 1] == nonJoiner)
-        --at;
-    return at;
-}
-
 // Where the first `count` units of the text end, a character never split.
 qsizetype endOfFirst(QStringView text, qsizetype count, LengthLimit::Unit unit)
 {
-    if (count >= text.size())
-        return text.size();
-    if (unit == LengthLimit::Unit::CodeUnits)
-        return withoutTrailingJoiner(text, characterStart(text, count));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype end = 0;
-    for (; count > 0; --count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return withoutTrailingJoiner(text, end);
+    return unit == LengthLimit::Unit::CodeUnits ? wholeCharactersEnd(text, count) : wholeCharactersEndByCount(text, count);
 }
 
 // Where the `count` units of the text before `end` start, a character never split and no joiner
@@ -123,7 +85,7 @@ qsizetype startBefore(QStringView text, qsizetype end, qsizetype count, LengthLi
         finder.toPreviousBoundary();
     for (; count > 0 && finder.position() > 0; --count)
         finder.toPreviousBoundary();
-    return withoutTrailingJoiner(text, finder.position());
+    return withoutTrailingJoiner(text, characterStart(text, finder.position()));
 }
 
 // What a key puts into an input, read as Qt's inputs read it: a line end in a multi-line input,

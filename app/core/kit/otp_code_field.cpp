@@ -4,6 +4,8 @@
 #include "core/text/account_form_values.h"
 #include "core/kit/clock_animation.h"
 #include "core/kit/hidden_from_screen_readers.h"
+#include "core/kit/length_limit.h"
+#include "core/kit/line_rewrite.h"
 #include "core/state/motion.h"
 #include "core/kit/theme.h"
 
@@ -13,7 +15,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QValidator>
+
+#include <memory>
 
 namespace korvath {
 
@@ -22,35 +25,27 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // Digits first, then the length limit: the limit must count the digits the text becomes, so
-// that a pasted "۱۲۳-۴۵۶" still fills a six-digit field.
-class OtpValidator final : public QValidator
+// that a pasted "۱۲۳-۴۵۶" still fills a six-digit field. A field already full ignores what more
+// comes.
+LineRewrite::Rule otpDigits(int length)
 {
-public:
-    OtpValidator(int length, QObject *parent) : QValidator(parent), m_length(length) {}
-
-    State validate(QString &input, int &pos) const override
-    {
-        EditingValue shown = AccountDigitsFormatter::format({}, {input, pos, pos});
-        if (shown.text.size() > m_length) {
-            if (m_last.size() == m_length) {
-                // Already full: the extra input is ignored.
-                shown.text = m_last;
-                shown.selectionExtent = qMin(pos, m_length);
+    auto last = std::make_shared<QString>();
+    return [length, last](const QString &text, int &caret) {
+        EditingValue shown = AccountDigitsFormatter::format({}, {text, caret, caret});
+        if (shown.text.size() > length) {
+            if (last->size() == length) {
+                shown.text = *last;
+                shown.selectionExtent = qMin(caret, length);
             } else {
-                shown.text.truncate(m_length);
-                shown.selectionExtent = qMin(shown.selectionExtent, m_length);
+                shown.text.truncate(length);
+                shown.selectionExtent = qMin(shown.selectionExtent, length);
             }
         }
-        input = shown.text;
-        pos = shown.selectionExtent;
-        m_last = shown.text;
-        return Acceptable;
-    }
-
-private:
-    int m_length;
-    mutable QString m_last;
-};
+        caret = shown.selectionExtent;
+        *last = shown.text;
+        return shown.text;
+    };
+}
 
 } // namespace
 
@@ -114,7 +109,9 @@ OtpCodeField::OtpCodeField(int length, std::function<void(const QString &code)> 
     m_input->setTextMargins(0, 0, 0, 0);
     m_input->setLayoutDirection(Qt::LeftToRight);
     m_input->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
-    m_input->setValidator(new OtpValidator(m_length, m_input));
+    // Its pastes and drops, its menu and its history as every line edit's.
+    new LengthLimit(m_input, 0);
+    LineRewrite::attach(m_input, otpDigits(m_length));
     m_input->setAccessibleName(u"کد تأیید"_s);
     // The text, its caret and its selection are drawn in a transparent colour: the boxes show
     // the code.

@@ -1,6 +1,8 @@
 #include "core/kit/paste_guard.h"
 
 #include "core/kit/length_limit.h"
+#include "core/kit/line_rewrite.h"
+#include "core/kit/selection_clipboard.h"
 #include "core/kit/window_room.h"
 
 #include <QAction>
@@ -11,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 namespace korvath {
@@ -124,6 +127,17 @@ LinePasteGuard::LinePasteGuard(QLineEdit *line, LengthLimit *limit) : QObject(li
     line->installEventFilter(this);
 }
 
+QString LinePasteGuard::singleLine(const QString &text)
+{
+    QString line = text;
+    line.replace(u"\r\n"_s, u" "_s);
+    for (QChar &c : line) {
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return line;
+}
+
 bool LinePasteGuard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_line || m_line->isReadOnly())
@@ -135,6 +149,18 @@ bool LinePasteGuard::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         return false;
+    case QEvent::MouseButtonRelease: {
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::MiddleButton)
+            return false;
+        // Where there is no selection, Qt's own release does nothing either.
+        const QMimeData *selection = SelectionClipboard::contents();
+        if (!selection)
+            return false;
+        if (selection->hasText())
+            put(selection->text(), Over::Nothing);
+        event->accept();
+        return true;
+    }
     case QEvent::Drop:
         return dropCut(static_cast<QDropEvent *>(event));
     case QEvent::ContextMenu:
@@ -146,18 +172,25 @@ bool LinePasteGuard::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-bool LinePasteGuard::pasteCut()
+bool LinePasteGuard::put(const QString &text, Over over)
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    const int from = m_line->hasSelectedText() ? m_line->selectionStart() : m_line->cursorPosition();
-    const QString kept = m_limit->fitInsertion(text, from, from + m_line->selectionLength());
-    if (kept.size() == text.size())
+    const bool overSelection = over == Over::Selection && m_line->hasSelectedText();
+    const int from = overSelection ? m_line->selectionStart() : m_line->cursorPosition();
+    const QString kept = m_limit->fitInsertion(singleLine(text), from, from + (overSelection ? m_line->selectionLength() : 0));
+    if (over == Over::Selection && kept == text)
         return false;
+    if (!overSelection)
+        m_line->deselect();
     endUndoStep(m_line);
     m_line->insert(kept);
     endUndoStep(m_line);
     m_limit->finishInsertion();
     return true;
+}
+
+bool LinePasteGuard::pasteCut()
+{
+    return put(QGuiApplication::clipboard()->text(), Over::Selection);
 }
 
 bool LinePasteGuard::dropCut(QDropEvent *event)
@@ -167,10 +200,10 @@ bool LinePasteGuard::dropCut(QDropEvent *event)
         return false;
     const QString text = event->mimeData()->text();
     const int at = m_line->cursorPositionAt(event->position().toPoint());
-    const QString kept = m_limit->fitInsertion(text, at, at);
-    if (kept.size() == text.size())
+    const QString kept = m_limit->fitInsertion(singleLine(text), at, at);
+    if (kept == text)
         return false;
-    // The line edit drops the part that fits, as it drops any text.
+    // The line edit drops what the guard lets in, as it drops any text.
     QMimeData part;
     part.setText(kept);
     QDropEvent cut(event->position(), event->possibleActions(), &part, event->buttons(), event->modifiers());
@@ -186,16 +219,24 @@ bool LinePasteGuard::dropCut(QDropEvent *event)
 
 void LinePasteGuard::showMenu(const QContextMenuEvent *event)
 {
-    // The line edit's own menu, its paste through the guard.
+    // The line edit's own menu, its paste through the guard, its undo and redo through the line
+    // edit's own history where it keeps one.
     QMenu *menu = m_line->createStandardContextMenu();
+    LineRewrite *rewrite = LineRewrite::of(m_line);
     for (QAction *action : menu->actions()) {
         // Qt names the slot, not the action: the action that calls it is the paste.
-        if (!disconnect(action, nullptr, m_line, SLOT(paste())))
-            continue;
-        connect(action, &QAction::triggered, this, [this] {
-            if (!m_line->isReadOnly() && !pasteCut())
-                m_line->paste();
-        });
+        if (disconnect(action, nullptr, m_line, SLOT(paste()))) {
+            connect(action, &QAction::triggered, this, [this] {
+                if (!m_line->isReadOnly() && !pasteCut())
+                    m_line->paste();
+            });
+        } else if (rewrite && disconnect(action, nullptr, m_line, SLOT(undo()))) {
+            action->setEnabled(!m_line->isReadOnly() && rewrite->canUndo());
+            connect(action, &QAction::triggered, rewrite, &LineRewrite::undo);
+        } else if (rewrite && disconnect(action, nullptr, m_line, SLOT(redo()))) {
+            action->setEnabled(!m_line->isReadOnly() && rewrite->canRedo());
+            connect(action, &QAction::triggered, rewrite, &LineRewrite::redo);
+        }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     popUpInWindow(menu, m_line, event->globalPos());

@@ -81,20 +81,32 @@ protected:
     virtual void insertGuarded(const QMimeData *source);
 };
 
-// A line edit with a LengthLimit takes a paste, a drop or the paste of its menu the same way: a
-// text the limit would cut goes in cut to the room, whole characters (Qt's own cut at the line
-// edit's limit would split one), a paste as one step of the undo history as Qt's own is. The
-// limit makes one for its line edit.
+// A line edit with a LengthLimit takes what is put into it the same way, whatever brings it (the
+// paste keys, its menu's paste, a drop, the middle button):
+// 1. Its line breaks ("\r\n", a lone "\r" or "\n", a line or paragraph separator) become one
+//    space each: a single line holds none, and one kept would be sent with the text.
+// 2. A text the limit would cut goes in cut to the room, whole characters (Qt's own cut at the
+//    line edit's limit would split one), and the limit says so.
+// 3. A paste is one step of the undo history, as Qt's own is. The middle button puts the
+//    selection (SelectionClipboard) in at the caret its press placed, over no selection, as
+//    Qt's own does.
+// The limit makes one for its line edit.
 class LinePasteGuard : public QObject
 {
 public:
     LinePasteGuard(QLineEdit *line, LengthLimit *limit);
 
+    // The text as a single line holds it (1).
+    static QString singleLine(const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Puts in the clipboard's text cut to the room; false where it fits, for Qt's paste to take.
+    enum class Over { Selection, Nothing };
+    // Puts in `text` as the guard lets it, over the selection or over nothing at the caret;
+    // false where a paste over the selection takes it as it is, for Qt's paste to take.
+    bool put(const QString &text, Over over);
     bool pasteCut();
     bool dropCut(QDropEvent *event);
     void showMenu(const QContextMenuEvent *event);

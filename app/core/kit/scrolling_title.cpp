@@ -5,6 +5,7 @@
 #include "core/kit/clock_animation.h"
 #include "core/kit/dialog_service.h"
 #include "core/text/display_text.h"
+#include "core/text/whole_characters.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_dialog.h"
@@ -75,7 +76,7 @@ QColor ScrollingTitle::color() const
 
 qreal ScrollingTitle::textWidth() const
 {
-    return QFontMetricsF(font()).horizontalAdvance(m_text.left(drawnLength));
+    return QFontMetricsF(font()).horizontalAdvance(wholeCharactersLeft(m_text, drawnLength));
 }
 
 int ScrollingTitle::cycleMs(qreal overflow)
@@ -156,7 +157,7 @@ void ScrollingTitle::holdChanged(bool held)
 
 QSize ScrollingTitle::sizeHint() const
 {
-    return QSize(lineWidth(font(), m_text.left(drawnLength)), qCeil(QFontMetricsF(font()).height()));
+    return QSize(lineWidth(font(), wholeCharactersLeft(m_text, drawnLength)), qCeil(QFontMetricsF(font()).height()));
 }
 
 QSize ScrollingTitle::minimumSizeHint() const
@@ -191,7 +192,7 @@ void ScrollingTitle::paintEvent(QPaintEvent *)
     QTextOption option(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter));
     option.setTextDirection(layoutDirection());
     option.setWrapMode(QTextOption::NoWrap);
-    const QString shown = m_text.left(drawnLength);
+    const QString shown = wholeCharactersLeft(m_text, drawnLength);
 
     if (m_overflow <= 0 || m_reduced) {
         m_paintedOffset = 0;

@@ -2,6 +2,7 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/leading_text.h"
+#include "core/text/whole_characters.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -117,7 +118,7 @@ QTextLayout *TextBlock::layoutFor(int width) const
     width = qMax(1, width);
     if (m_layout && m_layoutWidth == width)
         return m_layout.get();
-    m_layout = std::make_unique<QTextLayout>(m_shown.left(measuredLength), m_style.font());
+    m_layout = std::make_unique<QTextLayout>(wholeCharactersLeft(m_shown, measuredLength), m_style.font());
     QTextOption option;
     option.setTextDirection(textDirection());
     // QTextLayout does not mirror "leading" by itself.
@@ -174,7 +175,7 @@ int TextBlock::naturalWidth() const
         // Measured the way the text is laid out (its direction, its shaping): a width taken
         // from the font's advances alone can fall short of one line and wrap the last word.
         qreal widest = 0;
-        const QStringList paragraphs = m_shown.left(measuredLength).split(QChar::LineSeparator);
+        const QStringList paragraphs = wholeCharactersLeft(m_shown, measuredLength).split(QChar::LineSeparator);
         QTextOption option;
         option.setTextDirection(textDirection());
         option.setWrapMode(QTextOption::NoWrap);
@@ -243,7 +244,7 @@ void TextBlock::paintEvent(QPaintEvent *event)
     if (elide) {
         // The last shown line holds the rest of the text, cut with an ellipsis.
         const QTextLine last = layout->lineAt(shown - 1);
-        QString rest = m_shown.mid(last.textStart()).left(measuredLength);
+        QString rest = wholeCharactersLeft(m_shown.mid(last.textStart()), measuredLength);
         rest.replace(QChar::LineSeparator, u' ');
         const QString cut = fittedLine(m_style.font(), rest, width());
         QTextLayout tail(cut, m_style.font());

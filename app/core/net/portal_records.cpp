@@ -7,6 +7,7 @@
 #include "core/net/portal_gateway.h"
 #include "core/net/portal_transport.h"
 #include "core/net/proof_guarded_post.h"
+#include "core/text/json_values.h"
 
 #include <QJsonArray>
 
@@ -67,8 +68,7 @@ QCoro::Task<NewsPageResult> PortalRecords::newsPage(std::optional<qint64> catego
                 throw std::runtime_error("totalPages is not a number");
             // Clamped before it becomes an int: a huge or negative count from the server must
             // not overflow, and no list has anywhere near this many pages.
-            const double pages = std::trunc(total.toDouble());
-            result.totalPages = int(qBound(0.0, std::isfinite(pages) ? pages : 0.0, double(largestPageCount)));
+            result.totalPages = int(jsonClampedInteger(total, 0, largestPageCount).value_or(0));
         }
     } else if (data.isArray()) {
         items = data.toArray();

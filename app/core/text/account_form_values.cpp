@@ -2,8 +2,6 @@
 
 #include "core/text/persian_format.h"
 
-#include <QLineEdit>
-#include <QValidator>
 
 #include <algorithm>
 
@@ -62,35 +60,6 @@ EditingValue AccountDigitsFormatter::format(const EditingValue &, const EditingV
     result.selectionBase = digitsBefore(newValue.text, newValue.selectionBase);
     result.selectionExtent = digitsBefore(newValue.text, newValue.selectionExtent);
     return result;
-}
-
-namespace {
-
-// Qt gives a validator the edited text and caret before any change signal goes out, so
-// listeners of textEdited and textChanged only ever see the formatted value. Reformatting
-// from a textEdited slot instead would leave textChanged announcing the raw text last.
-class AccountDigitsValidator final : public QValidator
-{
-public:
-    using QValidator::QValidator;
-
-    State validate(QString &input, int &pos) const override
-    {
-        const EditingValue shown = AccountDigitsFormatter::format({}, {input, pos, pos});
-        if (shown.text != input)
-            input = shown.text;
-        pos = shown.selectionExtent;
-        return Acceptable;
-    }
-};
-
-} // namespace
-
-void AccountDigitsFormatter::attach(QLineEdit *edit)
-{
-    edit->setValidator(new AccountDigitsValidator(edit));
-    // Replacing the text while validating resets the modified flag, yet the user did edit.
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setModified(true); });
 }
 
 QString profileBirthDate(const QVariant &value)

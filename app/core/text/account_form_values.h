@@ -6,8 +6,6 @@
 
 #include <optional>
 
-class QLineEdit;
-
 namespace korvath {
 
 // Persian and Arabic-Indic digits become ASCII digits; every other character stays.
@@ -24,16 +22,12 @@ struct EditingValue
 };
 
 // Digits-only input: whatever the user types or pastes is reduced to ASCII digits and the
-// caret stays after the same digit it followed.
+// caret stays after the same digit it followed (a line edit keeps so: LineRewrite::accountDigits).
 class AccountDigitsFormatter
 {
 public:
     // The value to show for a typed value; the previous value is not consulted.
     static EditingValue format(const EditingValue &oldValue, const EditingValue &newValue);
-
-    // Applies format() to every change of the field's text, typed or set, before the field
-    // announces it. It does so as the field's validator, so do not replace that.
-    static void attach(QLineEdit *edit);
 };
 
 // The server's birth date as the profile form shows it, "1369/02/11" with ASCII digits, or

@@ -1,6 +1,7 @@
 #include "core/text/display_text.h"
 
 #include "core/text/persian_format.h"
+#include "core/text/whole_characters.h"
 
 #include <QTextDocument>
 
@@ -14,10 +15,7 @@ QString boundedDisplayText(const QString &text, int maxChars)
         return {};
     if (text.size() <= maxChars)
         return text;
-    qsizetype cut = maxChars;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
+    return wholeCharactersLeft(text, maxChars) + QChar(0x2026);
 }
 
 QString plainToolTip(const QString &text)

@@ -5,7 +5,7 @@
 namespace korvath {
 
 // A server text as a status view shows it: at most `maxChars` characters, a longer one cut
-// (never inside a surrogate pair) and ended with "…". Laying out a huge unbroken text at a
+// (whole characters: wholeCharactersLeft) and ended with "…". Laying out a huge unbroken text at a
 // narrow width would otherwise cost seconds on every resize.
 QString boundedDisplayText(const QString &text, int maxChars = 1000);
 

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -36,6 +37,16 @@ std::optional<qint64> truncatedDouble(double number)
     if (whole < -kInt64Bound || whole >= kInt64Bound)
         return std::nullopt;
     return static_cast<qint64>(whole);
+}
+
+// The integer part of a JSON number in 64 bits; none for anything else.
+std::optional<qint64> integerPart(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    if (const std::optional<qint64> integer = exactInteger(value))
+        return integer;
+    return truncatedDouble(value.toDouble());
 }
 
 } // namespace
@@ -86,11 +97,27 @@ qint64 jsonIntegerPart(const QJsonValue &value, const char *key)
 {
     if (!value.isDouble())
         throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
-    if (const auto integer = exactInteger(value))
-        return *integer;
-    if (const auto whole = truncatedDouble(value.toDouble()))
-        return *whole;
+    if (const std::optional<qint64> part = integerPart(value))
+        return *part;
     throw std::invalid_argument(std::string("\"") + key + "\" is out of range");
+}
+
+std::optional<qint64> jsonIntegerPartWithin(const QJsonValue &value, qint64 lowest, qint64 highest)
+{
+    const std::optional<qint64> part = integerPart(value);
+    if (!part || *part < lowest || *part > highest)
+        return std::nullopt;
+    return part;
+}
+
+std::optional<qint64> jsonClampedInteger(const QJsonValue &value, qint64 lowest, qint64 highest)
+{
+    if (!value.isDouble() || std::isnan(value.toDouble()))
+        return std::nullopt;
+    if (const std::optional<qint64> part = integerPart(value))
+        return std::clamp(*part, lowest, highest);
+    // Past 64 bits, or infinite.
+    return value.toDouble() < 0 ? lowest : highest;
 }
 
 std::optional<qint64> jsonWholeNumber(const QJsonValue &value)
@@ -98,8 +125,7 @@ std::optional<qint64> jsonWholeNumber(const QJsonValue &value)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    constexpr double exactLimit = 9007199254740992.0; // 2^53
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > exactLimit)
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > double(jsonExactLimit))
         return std::nullopt;
     return static_cast<qint64>(number);
 }

@@ -178,12 +178,13 @@ QList<MemberFieldRow> recordFields(const QJsonObject &record)
 std::optional<int> memberPageCount(int kind, int page, const QJsonObject &reply)
 {
     const bool hasMore = reply.value(u"hasMore"_s) == QJsonValue(true);
-    const double total = kind == 18 ? reply.value(u"totalCount"_s).toDouble(0) : 0;
-    if (page <= 1 && !hasMore && (kind != 18 || !(double(page) * memberRecordsAssetsPerPage < total)))
+    // A count of assets; one past 2^53 reads as that, which the page count bounds anyway.
+    const qint64 total = kind == 18 ? jsonClampedInteger(reply.value(u"totalCount"_s), 0, jsonExactLimit).value_or(0) : 0;
+    if (page <= 1 && !hasMore && (kind != 18 || !(qint64(page) * memberRecordsAssetsPerPage < total)))
         return std::nullopt;
     if (kind == 18) {
-        const double pages = std::ceil(total / memberRecordsAssetsPerPage);
-        return int(std::clamp(pages, double(page), 99999.0));
+        const qint64 pages = (total + memberRecordsAssetsPerPage - 1) / memberRecordsAssetsPerPage;
+        return int(std::clamp<qint64>(pages, page, 99999));
     }
     return hasMore ? page + 1 : page;
 }

@@ -375,6 +375,10 @@ private Q_SLOTS:
             << u"lines"_s << characters << u"paste"_s << u"xy"_s + want << u"xy"_s + mi;
         QTest::newRow("bare lines counted in characters: a non-joiner at the limit")
             << u"bare lines"_s << characters << u"paste"_s << u"xy"_s + want << u"xy"_s + mi;
+        // Qt counts a character it does not know yet as two, and finds a boundary between its units.
+        for (const QString &kind : {u"lines"_s, u"bare lines"_s})
+            QTest::addRow("%s counted in characters: a character Qt does not know at the limit", kind.toLatin1().constData())
+                << kind << characters << u"paste"_s << u"xyz\U000111EE"_s << u"xyz"_s;
     }
 
     // "abcdef" typed into a field of 10 and a text pasted after it (or the two set from code)
@@ -402,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(stage.text(), u"abcdef"_s + kept);
         QCOMPARE(stage.limit->wasCut(), way == u"paste"_s);
         QCOMPARE(stage.line(), way == u"paste"_s ? LengthLimit::cutText(10) : QString());
-        const qsizetype counted = unit == LengthLimit::Unit::CodeUnits ? stage.text().size() : 10;
+        const qsizetype counted = LengthLimit::length(QString(u"abcdef"_s + kept), unit);
         QCOMPARE(stage.count(), LengthLimit::countText(counted, 10));
     }
 

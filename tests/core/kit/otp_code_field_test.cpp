@@ -121,6 +121,25 @@ private Q_SLOTS:
         QCOMPARE(m_reports, QStringList{u"129876"_s});
     }
 
+    // A Persian digit typed becomes ASCII, and Ctrl+Z still gives back the code before it; a
+    // paste the field cut to its length likewise.
+    void undoGivesBackTheCodeBeforeARewrittenEdit()
+    {
+        OtpCodeField *field = makeField();
+        QTest::keyClicks(field->input(), u"12"_s);
+        QTest::sendKeyEvent(QTest::Click, field->input(), Qt::Key_unknown, u"۳"_s, Qt::NoModifier);
+        QCOMPARE(field->text(), u"123"_s);
+        QTest::keySequence(field->input(), QKeySequence::Undo);
+        QCOMPARE(field->text(), u"12"_s);
+        QGuiApplication::clipboard()->setText(u"۹۸۷۶۵"_s);
+        QTest::keySequence(field->input(), QKeySequence::Paste);
+        QCOMPARE(field->text(), u"129876"_s);
+        QTest::keySequence(field->input(), QKeySequence::Undo);
+        QCOMPARE(field->text(), u"12"_s);
+        QTest::keySequence(field->input(), QKeySequence::Redo);
+        QCOMPARE(field->text(), u"129876"_s);
+    }
+
     void reportsOncePerCompletion()
     {
         OtpCodeField *field = makeField(4);

@@ -3,9 +3,11 @@
 // takes nothing and says so, a read-only one takes nothing, a rich source goes in as its plain
 // text, and line ends are measured as the input holds them. The input never holds more than its
 // limit on the way. A line edit with a limit takes a paste, its menu's paste and a drop the same
-// way, whole characters, as one step of its undo history.
+// way, whole characters, as one step of its undo history, and the middle button puts the
+// selection in so too; a line break put into a line edit becomes a space.
 #include "core/kit/length_limit.h"
 #include "core/kit/paste_guard.h"
+#include "core/kit/selection_clipboard.h"
 #include "core/kit/text_block.h"
 #include "test_main.h"
 #include "text_input_cursor.h"
@@ -109,6 +111,51 @@ bool pasteFromMenu(QLineEdit *line)
     menu->close();
     return true;
 }
+
+// A line edit with a limit, in a shown window, the keyboard in it.
+struct LineStage
+{
+    explicit LineStage(int limit)
+    {
+        auto *column = new QVBoxLayout(&window);
+        line = new QLineEdit;
+        column->addWidget(line);
+        this->limit = new LengthLimit(line, limit);
+        column->addWidget(this->limit->note());
+        window.resize(460, 200);
+    }
+
+    bool show() { return test::showTypingInto(window, line); }
+    bool cutSaid() const { return limit->lineBlock()->isVisibleTo(&window); }
+
+    // Puts a text in by a way ("keys", "menu", "drop" or "middle"), where the way puts it; the
+    // place the text goes in at, or -1 where the way failed.
+    int put(const QString &way, const QString &text)
+    {
+        const QPoint point = line->rect().center();
+        if (way == u"drop"_s || way == u"middle"_s) {
+            const int at = line->cursorPositionAt(point);
+            if (way == u"drop"_s) {
+                dropOnLine(line, point, text);
+            } else {
+                const SelectionClipboard::StandIn selected(text);
+                QTest::mouseClick(line, Qt::MiddleButton, Qt::NoModifier, point);
+            }
+            return at;
+        }
+        const int at = line->cursorPosition();
+        QGuiApplication::clipboard()->setText(text);
+        if (way == u"keys"_s)
+            QTest::keySequence(line, QKeySequence::Paste);
+        else if (!pasteFromMenu(line))
+            return -1;
+        return at;
+    }
+
+    QWidget window;
+    QLineEdit *line = nullptr;
+    LengthLimit *limit = nullptr;
+};
 
 } // namespace
 
@@ -296,60 +343,88 @@ private Q_SLOTS:
 
     void aLineEditTakesWhatFits_data()
     {
-        QTest::addColumn<QString>("way"); // "keys", "menu" or "drop"
+        QTest::addColumn<QString>("way"); // "keys", "menu", "drop" or "middle"
         QTest::addColumn<QString>("put");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<bool>("cut");
         const QString emoji = u"\U0001F600"_s;
-        for (const QString &way : {u"keys"_s, u"menu"_s, u"drop"_s}) {
+        const QString flag = u"\U0001F1EE\U0001F1F7"_s;
+        for (const QString &way : {u"keys"_s, u"menu"_s, u"drop"_s, u"middle"_s}) {
             const QByteArray w = way.toLatin1();
             QTest::addRow("%s: past the room, an emoji at its edge", w.constData()) << way << u"x"_s + emoji + u"y"_s << u"x"_s << true;
+            QTest::addRow("%s: past the room, a flag across its edge", w.constData()) << way << u"x"_s + flag << u"x"_s << true;
             QTest::addRow("%s: a text that fits", w.constData()) << way << u"xy"_s << u"xy"_s << false;
         }
     }
 
     // "abcdefgh" typed into a line edit of 10, then a text put in: past the room it is cut
-    // before an emoji its room would split (Qt's own limit keeps half of it), and it is said. A
-    // paste is a step of its own: one undo takes back what went in, and only that (a drop joins
-    // the typing at its place, as the line edit's own drop does).
+    // before an emoji or a flag its room would split (Qt's own limit keeps half of it), and it
+    // is said. A paste, by any way, is a step of its own: one undo takes back what went in, and
+    // only that (a drop joins the typing at its place, as the line edit's own drop does).
     void aLineEditTakesWhatFits()
     {
         QFETCH(QString, way);
         QFETCH(QString, put);
         QFETCH(QString, kept);
         QFETCH(bool, cut);
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *line = new QLineEdit;
-        column->addWidget(line);
-        auto *limit = new LengthLimit(line, 10);
-        column->addWidget(limit->note());
-        window.resize(460, 200);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
-        line->setFocus(Qt::OtherFocusReason);
+        LineStage stage(10);
+        QVERIFY(stage.show());
         const QString typed = u"abcdefgh"_s;
-        QTest::keyClicks(line, typed);
-        int at = int(typed.size());
-        if (way == u"drop"_s) {
-            const QPoint point = line->rect().center();
-            at = line->cursorPositionAt(point);
-            dropOnLine(line, point, put);
-        } else {
-            QGuiApplication::clipboard()->setText(put);
-            if (way == u"menu"_s)
-                QVERIFY(pasteFromMenu(line));
-            else
-                QTest::keySequence(line, QKeySequence::Paste);
-        }
-        QCOMPARE(line->text(), typed.left(at) + kept + typed.mid(at));
-        QCOMPARE(limit->wasCut(), cut);
-        QCOMPARE(limit->lineBlock()->isVisibleTo(&window), cut);
+        QTest::keyClicks(stage.line, typed);
+        const int at = stage.put(way, put);
+        QVERIFY(at >= 0);
+        QCOMPARE(stage.line->text(), typed.left(at) + kept + typed.mid(at));
+        QCOMPARE(stage.limit->wasCut(), cut);
+        QCOMPARE(stage.cutSaid(), cut);
         if (way == u"drop"_s)
             return;
-        QTest::keySequence(line, QKeySequence::Undo);
-        QCOMPARE(line->text(), typed);
+        QTest::keySequence(stage.line, QKeySequence::Undo);
+        QCOMPARE(stage.line->text(), typed);
+    }
+
+    void aLineEditTakesALineBreakAsASpace_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("put");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("cut");
+        for (const QString &way : {u"keys"_s, u"menu"_s, u"drop"_s, u"middle"_s}) {
+            const QByteArray w = way.toLatin1();
+            QTest::addRow("%s: a Windows break fits as one space", w.constData()) << way << u"ab\r\ncd"_s << u"ab cd"_s << false;
+            QTest::addRow("%s: lone breaks and separators", w.constData())
+                << way << u"a\rb\u2029c"_s << u"a b c"_s << false;
+            QTest::addRow("%s: past the room, measured as spaces", w.constData())
+                << way << u"ab\r\ncd\r\nef"_s << u"ab cd"_s << true;
+        }
+    }
+
+    // Lines put after a letter in a line edit of 6 go in as one line, a space for each break
+    // ("\r\n" one), measured so against the limit.
+    void aLineEditTakesALineBreakAsASpace()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, put);
+        QFETCH(QString, kept);
+        QFETCH(bool, cut);
+        LineStage stage(6);
+        QVERIFY(stage.show());
+        QTest::keyClick(stage.line, Qt::Key_Z);
+        QVERIFY(stage.put(way, put) >= 0);
+        QCOMPARE(stage.line->text().remove(u'z'), kept);
+        QCOMPARE(stage.limit->wasCut(), cut);
+        QCOMPARE(stage.cutSaid(), cut);
+    }
+
+    // With no selection anywhere (a platform that keeps none), the middle button puts nothing in.
+    void theMiddleButtonWithoutASelection()
+    {
+        LineStage stage(10);
+        QVERIFY(stage.show());
+        QTest::keyClicks(stage.line, u"abc"_s);
+        QVERIFY(!SelectionClipboard::contents() || QGuiApplication::clipboard()->supportsSelection());
+        QTest::mouseClick(stage.line, Qt::MiddleButton, Qt::NoModifier, stage.line->rect().center());
+        QCOMPARE(stage.line->text(), u"abc"_s);
+        QVERIFY(!stage.limit->wasCut());
     }
 };
 

@@ -2,8 +2,6 @@
 #include "test_main.h"
 
 #include <QDateTime>
-#include <QLineEdit>
-#include <QSignalSpy>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +17,6 @@ private Q_SLOTS:
     void formatter_data();
     void formatter();
     void formatterIgnoresOldValue();
-    void attachedLineEdit();
     void profileBirthDate_data();
     void profileBirthDate();
     void parseProfileBirthDate_data();
@@ -93,44 +90,6 @@ void AccountFormValuesTest::formatterIgnoresOldValue()
     const EditingValue fromOther = AccountDigitsFormatter::format({u"999"_s, 1, 2}, typed);
     QCOMPARE(fromEmpty.text, u"12"_s);
     QVERIFY(fromEmpty == fromOther);
-}
-
-void AccountFormValuesTest::attachedLineEdit()
-{
-    QLineEdit edit;
-    AccountDigitsFormatter::attach(&edit);
-
-    QTest::keyClicks(&edit, u"12"_s);
-    QCOMPARE(edit.text(), u"12"_s);
-    QCOMPARE(edit.cursorPosition(), 2);
-    QVERIFY(edit.isUndoAvailable()); // plain digits leave the field's own editing alone
-
-    edit.setCursorPosition(1);
-    edit.insert(u"۳-۴"_s);
-    QCOMPARE(edit.text(), u"1342"_s);
-    QCOMPARE(edit.cursorPosition(), 3);
-    QVERIFY(edit.isModified());
-
-    QTest::keyClick(&edit, Qt::Key_X);
-    QCOMPARE(edit.text(), u"1342"_s);
-    QCOMPARE(edit.cursorPosition(), 3);
-
-    // Listeners never see the raw paste, not even in passing.
-    QSignalSpy edited(&edit, &QLineEdit::textEdited);
-    QSignalSpy changed(&edit, &QLineEdit::textChanged);
-    edit.selectAll();
-    edit.insert(u"۰۹۱۲-۳۴۵-۶۷۸۹"_s);
-    QCOMPARE(edit.text(), u"09123456789"_s);
-    QCOMPARE(edit.cursorPosition(), 11);
-    QVERIFY(!edited.isEmpty());
-    QVERIFY(!changed.isEmpty());
-    for (const QList<QVariant> &emission : std::as_const(edited))
-        QCOMPARE(emission.constFirst().toString(), u"09123456789"_s);
-    for (const QList<QVariant> &emission : std::as_const(changed))
-        QCOMPARE(emission.constFirst().toString(), u"09123456789"_s);
-
-    edit.setText(u"۱-۲"_s);
-    QCOMPARE(edit.text(), u"12"_s);
 }
 
 void AccountFormValuesTest::profileBirthDate_data()
