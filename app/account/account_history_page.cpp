@@ -4,6 +4,7 @@
 #include "account/account_replies.h"
 #include "core/kit/account_boundary.h"
 #include "core/kit/focus_hints.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
 #include "core/kit/layout_emptying.h"
@@ -174,6 +175,11 @@ void AccountHistoryPage::showState()
         return;
     }
     auto *scroll = PortalPageChrome::pageScroll();
+    // Its rows take no focus: the list itself does, so that the page starts there and the keys
+    // that scroll it reach it, its ring round the whole list.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setAccessibleName(u"فعالیت اخیر حساب"_s);
+    setFocusMarkShape(scroll, 16, 2);
     auto *list = new QWidget;
     list->setAttribute(Qt::WA_TranslucentBackground);
     auto *rows = new QVBoxLayout(list);

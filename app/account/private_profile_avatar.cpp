@@ -3,6 +3,7 @@
 #include "account/profile_photo_crop.h"
 #include "core/channel/next_signal.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
@@ -233,6 +234,11 @@ void PrivateProfileAvatar::refresh()
     m_circle->update();
     if (!m_editable)
         return;
+    // Its buttons are off while a picture is picked, framed, saved or removed: the keyboard's
+    // place waits for them.
+    if (!m_work)
+        m_work = new FocusHints(this);
+    m_work->setWorking(m_busy || m_confirming);
     m_camera->setEnabled(!m_busy && !m_confirming);
     m_delete->setEnabled(!m_busy && !m_confirming);
     m_delete->setVisible(hasPicture());

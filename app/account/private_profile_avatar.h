@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class AccountBinding;
+class FocusHints;
 class IconButton;
 class PortalClient;
 class TextBlock;
@@ -72,6 +73,7 @@ private:
     bool m_uploading = false;
     bool m_removing = false;
     bool m_confirming = false;
+    FocusHints *m_work = nullptr;
     QWidget *m_circle = nullptr;
     IconButton *m_camera = nullptr;
     IconButton *m_delete = nullptr;

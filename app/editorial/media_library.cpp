@@ -19,6 +19,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/upload_rules.h"
+#include "core/state/work_under_way.h"
 #include "core/text/json_values.h"
 #include "core/channel/next_signal.h"
 #include "editorial/editorial_endpoints.h"
@@ -314,6 +315,9 @@ QCoro::Task<> MediaLibrary::upload()
     render();
 
     QPointer<MediaLibrary> self(this);
+    // What the page's keyboard place waits for while the host's dialog stands and the picture is
+    // read and sent.
+    const WorkUnderWay::Scope underWay;
     try {
         const QVariant answer = co_await pickThroughHost(HostPick::Image);
         if (self && !answer.isNull() && self->allows(Permission::mediaUpload)) {

@@ -178,6 +178,11 @@ void PageKeysTest::pageKeysGoPastAStrip()
 {
     QFETCH(int, key);
     QFETCH(bool, down);
+    // No best-player invitation opens its dialog over the page as it loads.
+    PortalFixture &fixture = m_shell->fixture();
+    const QString invitation = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
+    fixture.server.reply("POST", invitation, devserver::DevReply::json(QJsonObject()));
+    const auto invitations = qScopeGuard([&fixture, invitation] { fixture.server.route("POST", invitation, {}); });
     QWidget *page = m_shell->open([](PortalShell *shell) {
         shell->changeTab(PortalTab::Home);
         return true;

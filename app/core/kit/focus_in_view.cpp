@@ -226,8 +226,10 @@ void giveFocusInView(QWidget *control)
 {
     control->setFocus(Qt::OtherFocusReason);
     // Where the keyboard is at work: the control shows its mark, or is a text input, which shows
-    // its focus its own way.
-    if (FocusMarks::markedControl() == control || (FocusMarks::keyboardInUse() && control->hasFocus())) {
+    // its focus its own way; in a window in the background (a dialog over it) the mark comes
+    // with the window, and so must the view.
+    if (FocusMarks::markedControl() == control
+        || (FocusMarks::keyboardInUse() && control->window()->focusWidget() == control)) {
         layOutPending();
         bringIntoView(control);
     }

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLoggingCategory>
 #include <QWidget>
 
@@ -304,6 +305,14 @@ void FocusKeeper::check(Watch &watch)
         return;
     }
     QWidget *scope = lost.scope();
+    // Its page went with it without a navigator taking it away (a navigator inside a page
+    // deleted): the first control of what stands around where it was.
+    if (!scope && lost.standingAbove()) {
+        QWidget *around = lost.standingAbove();
+        QWidget *first = firstFieldOf(around);
+        place(watch, first ? first : firstFieldOf(scopeOf(around)));
+        return;
+    }
     // Its page left the screen with it: the page has it back when it returns (rule 3); an area
     // that hands its focus back does so itself (rule 7).
     if (!scope || !scope->isVisible() || handedBackByItsArea(lost.control())) {
@@ -389,7 +398,14 @@ void FocusKeeper::check(Watch &watch)
     }
     watch.turns = 0;
     if (!next)
-        next = counterpart ? counterpart : lost.nearest();
+        next = counterpart;
+    // A part that loads what it shows keeps a focus lost inside it: what it shows now takes it.
+    for (qsizetype at = 0; !next && at < around.size(); ++at) {
+        if (QWidget *area = around.at(at)->area(); area && area->isVisible() && area != lost.scope())
+            next = lost.nearest(false, area);
+    }
+    if (!next)
+        next = lost.nearest();
     place(watch, next);
 }
 
@@ -490,6 +506,11 @@ bool FocusKeeper::waitingIn(const QWidget *area) const
 FocusedControl FocusKeeper::focusedIn(QWidget *widget) const
 {
     QWidget *window = widget ? widget->window() : nullptr;
+    // A place being found (a control off while its press runs) is the control's.
+    for (const std::unique_ptr<Watch> &watch : m_watches) {
+        if (window && watch->window == window && watch->lost)
+            return watch->focused;
+    }
     QWidget *focused = focusOf(window);
     if (!focused || holdsFocusOnly(focused))
         return {};
@@ -524,17 +545,10 @@ void FocusKeeper::start(Watch &watch)
     }
     // Where the page's parts stand once what was just shown is laid out.
     layOutPending();
+    // With nothing below its bar yet, the page holds the focus (its keys reach it) until
+    // something shows.
     QWidget *first = firstFieldOf(page);
-    // With nothing below its bar once nothing is under way, the bar's first control.
-    if (!first && WorkUnderWay::instance().count() == 0) {
-        for (QWidget *candidate : widgetsInReadingOrder(page)) {
-            if (candidate != page && candidate->isVisible() && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)
-                && !candidate->focusProxy()) {
-                first = candidate;
-                break;
-            }
-        }
-    }
+    qCDebug(keeperLog).noquote() << "a page starts:" << nameOf(page) << "at:" << nameOf(first);
     if (first) {
         watch.starting = nullptr;
         place(watch, first);
@@ -552,28 +566,42 @@ void FocusKeeper::returnToPage(QWidget *page, const FocusedControl &opener)
     bool anew = false;
     for (FocusHints *hints : std::as_const(renewed))
         anew = hints->takeShownAnewAway() || anew;
-    Watch &watch = watchOf(page->window());
-    watch.lost = false;
-    QWidget *target = nullptr;
-    if (!anew && !opener.isEmpty() && opener.scope() == page)
-        target = opener.successor();
-    if (!target && !anew && !opener.isEmpty() && opener.scope() == page)
-        target = opener.nearest();
-    if (!target) {
+    if (anew || opener.isEmpty() || opener.scope() != page) {
         startPage(page);
         return;
     }
-    place(watch, target);
+    // The opener's place is found as a lost control's is: itself, or what stands in its place,
+    // once what is under way (the framed picture saved) is done.
+    Watch &watch = watchOf(page->window());
+    watch.starting = nullptr;
+    watch.focused = opener;
+    watch.lost = true;
+    watch.clearedOnly = false;
+    watch.turns = 0;
+    hold(watch);
+    watch.chainPick = focusOf(watch.window);
+    check(watch);
 }
 
 bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Hide && type != QEvent::EnabledChange && type != QEvent::Show && type != QEvent::WindowActivate)
+    if (type != QEvent::Hide && type != QEvent::EnabledChange && type != QEvent::Show && type != QEvent::WindowActivate
+        && type != QEvent::FocusIn)
         return false;
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
+    // A window made active again with no control kept gives the focus to its first control: Qt's
+    // choice, which the keeper's own place overrides (rule 3).
+    if (type == QEvent::FocusIn) {
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+            Watch *watch = findWatch(widget->window());
+            if (watch && watch->lost && !watch->focused.is(widget))
+                watch->chainPick = widget;
+        }
+        return false;
+    }
     // A dialog shown with no control chosen for it starts as a page does (rule 4), before Qt gives
     // the focus to the first control of its chain (a title bar's close).
     if (type == QEvent::Show && widget->isWindow() && qobject_cast<QDialog *>(widget) && !widget->focusWidget())

@@ -187,30 +187,44 @@ bool showsKeyboardFocus(const QWidget *control)
 
 bool FocusMarks::takesMark(const QWidget *control)
 {
+    // A widget that gives its ring's shape takes the ring, whatever it is (a list whose rows take
+    // no focus, read by the keys that scroll it).
+    if (control->property(radiusProperty).isValid())
+        return true;
     if (qobject_cast<const QLineEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control)
         || qobject_cast<const QComboBox *>(control) || qobject_cast<const QAbstractScrollArea *>(control))
         return false;
     // Buttons and sliders are controls; any other widget is one once it gives its ring's shape.
     // A page that takes the focus only to hear its keys (Escape) is none.
     return qobject_cast<const QAbstractButton *>(control) || qobject_cast<const QAbstractSlider *>(control)
-        || qobject_cast<const QTabBar *>(control) || control->property(radiusProperty).isValid();
+        || qobject_cast<const QTabBar *>(control);
 }
 
 bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // A page read again by its shortcut: its key never comes as a press.
+        if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Refresh))
+            break;
+        [[fallthrough]];
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (!m_keyboard && !modifierOnly(key)) {
             m_keyboard = true;
             follow(QApplication::focusWidget());
         }
-        // Only the press of the marked control is followed; any other key ends it.
-        const bool pressing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-        if (QWidget *marked = markedControl(); pressing && marked && marked->hasFocus())
+        // Only the press of the marked control (or the page read again from it) is followed; any
+        // other key ends it.
+        const bool pressing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space
+            || static_cast<QKeyEvent *>(event)->matches(QKeySequence::Refresh);
+        if (QWidget *marked = markedControl(); pressing && marked && marked->hasFocus()) {
             m_pressed = marked;
-        else if (!modifierOnly(key))
+            m_following = true;
+        } else if (!modifierOnly(key)) {
             m_pressed = nullptr;
+            m_following = false;
+        }
         break;
     }
     case QEvent::MouseButtonPress:
@@ -219,6 +233,7 @@ bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
         // The reader moves the page on: the pressed control is left where it is.
         m_pressed = nullptr;
+        m_following = false;
         if (event->type() == QEvent::Wheel)
             break;
         m_keyboard = false;
@@ -251,8 +266,9 @@ bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
             bringIntoView(static_cast<QWidget *>(watched));
         // The press handed its place on (to the control made anew, to the control given back
-        // once enabled): that one stays in view from now on.
-        if (m_pressed && reason == Qt::OtherFocusReason)
+        // once enabled), whether or not the pressed one still lives: that one stays in view from
+        // now on.
+        if (m_following && reason == Qt::OtherFocusReason)
             m_pressed = static_cast<QWidget *>(watched);
         follow(static_cast<QWidget *>(watched));
         break;

@@ -61,6 +61,8 @@ private:
     // other input comes: what the press grows or moves around it (more of a list, a form loaded
     // anew) leaves it in view.
     QPointer<QWidget> m_pressed;
+    // A press is followed, until other input comes: its control may have gone meanwhile.
+    bool m_following = false;
     QTimer m_pressedInView;
 };
 

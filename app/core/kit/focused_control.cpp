@@ -148,6 +148,11 @@ FocusedControl::FocusedControl(QWidget *control, QWidget *scope)
         if (up != control)
             m_parts.append(up);
     }
+    for (QWidget *up = scope->parentWidget(); up; up = up->parentWidget()) {
+        m_above.append(up);
+        if (up->isWindow())
+            break;
+    }
     m_place = ReadingPlace(scope, control);
     // The deepest part with a name (the control itself, or its row known by its record), and
     // where the control stands among the like controls in it (rule 2).
@@ -196,6 +201,15 @@ QList<QWidget *> FocusedControl::partsLeft() const
     if (m_scope)
         parts.append(m_scope);
     return parts;
+}
+
+QWidget *FocusedControl::standingAbove() const
+{
+    for (const QPointer<QWidget> &up : m_above) {
+        if (up && up->isVisible())
+            return up;
+    }
+    return nullptr;
 }
 
 QList<QWidget *> FocusedControl::standingParts() const
@@ -329,7 +343,7 @@ QWidget *FocusedControl::alike(bool coming, bool disabledToo) const
     return nullptr;
 }
 
-QWidget *FocusedControl::nearest(bool disabledToo) const
+QWidget *FocusedControl::nearest(bool disabledToo, QWidget *within) const
 {
     if (!m_scope)
         return nullptr;
@@ -337,7 +351,7 @@ QWidget *FocusedControl::nearest(bool disabledToo) const
     const qsizetype place = m_place.isEmpty() ? 0 : m_place.indexIn(order);
     QList<QWidget *> stops;
     for (QWidget *candidate : order) {
-        if (candidate != m_control && takesKeptFocus(candidate, disabledToo))
+        if (candidate != m_control && (!within || within->isAncestorOf(candidate)) && takesKeptFocus(candidate, disabledToo))
             stops.append(candidate);
     }
     return nearestTo(order, place, stops);

@@ -64,13 +64,16 @@ public:
     QWidget *scope() const { return m_scope; }
     // The parts it stood in that are still there, innermost first, then its page.
     QList<QWidget *> partsLeft() const;
+    // Its page gone with it (a navigator inside a page deleted): the nearest part above the page
+    // that still shows, or null.
+    QWidget *standingAbove() const;
     bool insideScope(const QWidget *widget) const;
 
     // The control now in its place by rules 1 to 4; `coming`: one about to be shown counts too;
     // `disabledToo`: one disabled counts too.
     QWidget *successor(bool coming = false, bool disabledToo = false) const;
-    // The Tab stop nearest where it stood (rule 5).
-    QWidget *nearest(bool disabledToo = false) const;
+    // The Tab stop nearest where it stood (rule 5); `within`: only inside that part.
+    QWidget *nearest(bool disabledToo = false, QWidget *within = nullptr) const;
     // Whether `candidate` is the control made anew under the same names (rule 2).
     bool isNamedAs(const QWidget *candidate) const;
 
@@ -89,6 +92,8 @@ private:
     // The control's kind and those of the parts around it, up to the scope.
     QList<const QMetaObject *> m_kinds;
     QList<QPointer<QWidget>> m_parts;
+    // Above its page, up to the window, innermost first.
+    QList<QPointer<QWidget>> m_above;
     QString m_label;
     // The deepest of the names that is set (0: the control's own), or -1; and the control's place
     // among the like controls in that part.

@@ -1,6 +1,7 @@
 #include "core/kit/host_services.h"
 
 #include "core/channel/session_channel.h"
+#include "core/state/work_under_way.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
@@ -17,6 +18,8 @@ QCoro::Task<bool> saveFileThroughHost(QByteArray bytes, QString fileName, QStrin
     request.insert(u"mime"_s, mimeType);
     const QString method = u"saveFile"_s;
     const QVariant argument(request);
+    // What a page waits for while the save dialog stands.
+    const WorkUnderWay::Scope underWay;
     const QVariant answer = co_await sessionChannel().invokeMethod(method, argument);
     // Anything but a plain true is no saved file.
     co_return answer.typeId() == QMetaType::Bool && answer.toBool();

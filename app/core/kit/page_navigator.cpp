@@ -120,7 +120,7 @@ void PageNavigator::adopt(QWidget *page)
         if (!topGone)
             return;
         if (QWidget *next = top())
-            m_stack->setCurrentWidget(next);
+            showNew(next);
         returnTo(opener, focus);
         announce();
     });
@@ -129,12 +129,12 @@ void PageNavigator::adopt(QWidget *page)
 
 void PageNavigator::showNew(QWidget *page)
 {
-    // The stack would hand the focus of the page going behind to the new page's first control,
-    // where it would sit without a mark and the first Tab would pass that control by. Held here
-    // for the moment, it leaves the new page to the control the page chose itself (the field a
-    // form starts in) or to announce, which gives it to the page; the page behind keeps the
-    // control it had, to give it back when it is in front again.
-    QWidget *focused = QApplication::focusWidget();
+    // The stack would hand the focus of the page going behind to the page now in front (the
+    // control it had last, else its first), a choice no one made: held here for the moment, it
+    // leaves the page in front to the control the page chose itself (the field a form starts in)
+    // or to the keeper, which starts a new page at its first field and gives a page back the
+    // control that opened what left.
+    QWidget *focused = windowFocus();
     if (focused && isAncestorOf(focused) && !page->isAncestorOf(focused))
         setFocus(Qt::OtherFocusReason);
     m_stack->setCurrentWidget(page);
@@ -175,7 +175,7 @@ void PageNavigator::replaceRoot(QWidget *page, const QString &route)
     m_entries.first() = Entry{page, route, false, {}};
     adopt(page);
     if (m_entries.size() == 1)
-        m_stack->setCurrentWidget(page);
+        showNew(page);
     else
         m_stack->setCurrentWidget(m_entries.last().page);
     if (focus)
@@ -229,7 +229,7 @@ bool PageNavigator::pop()
     if (old.page)
         disconnect(old.page, nullptr, this, nullptr);
     if (QWidget *next = top())
-        m_stack->setCurrentWidget(next);
+        showNew(next);
     discard(m_stack, old.page);
     returnTo(old.opener, focus);
     announce();
@@ -325,7 +325,7 @@ void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &
     if (!changed)
         return;
     if (QWidget *next = top())
-        m_stack->setCurrentWidget(next);
+        showNew(next);
     returnTo(opener, focus);
     announce();
 }

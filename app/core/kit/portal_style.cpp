@@ -1,5 +1,6 @@
 #include "core/kit/portal_style.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/theme.h"
 #include "core/kit/wheel_guard.h"
 
@@ -121,8 +122,10 @@ void PortalStyle::polish(QWidget *widget)
     QProxyStyle::polish(widget);
     if (auto *area = qobject_cast<QScrollArea *>(widget)) {
         // No Tab stop of its own, where it would show no mark: the controls inside it take the
-        // focus, it scrolls to them, and the keys that scroll reach it from them.
-        area->setFocusPolicy(Qt::NoFocus);
+        // focus, it scrolls to them, and the keys that scroll reach it from them. One whose rows
+        // take no focus gives its ring's shape and stays a stop.
+        if (!FocusMarks::takesMark(area))
+            area->setFocusPolicy(Qt::NoFocus);
         area->setFrameShape(QFrame::NoFrame);
         area->viewport()->setAutoFillBackground(false);
         if (area->widget())

@@ -4,6 +4,7 @@
 #include "core/net/byte_wipe.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_failure.h"
+#include "core/state/work_under_way.h"
 
 #include <QCoroFuture>
 #include <QVariantMap>
@@ -51,6 +52,8 @@ PrivateFileCheck privateFileChecked(QVariant &reply, bool imageOnly)
 
 QCoro::Task<std::optional<PickedPrivateFile>> pickPrivateFile(bool imageOnly)
 {
+    // What a page waits for while the host's dialog stands and the file is read.
+    const WorkUnderWay::Scope underWay;
     QVariant reply = co_await pickThroughHost(imageOnly ? HostPick::Image : HostPick::Document);
     // Reading up to 8 MiB and decoding a picture whole take longer than a frame: off the UI
     // thread, on the photo decoder's pool. The reply moves into the task whole: an argument
