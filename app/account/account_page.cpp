@@ -19,6 +19,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/feedback_tone.h"
+#include "core/kit/form_refusal.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
@@ -390,11 +391,14 @@ QCoro::Task<> AccountPage::login()
 {
     if (m_signedIn || m_busy || !m_client)
         co_return;
-    // Each field validates, so that every one of them shows its own message at once.
-    const bool userNameValid = m_userName->validate();
-    const bool passwordValid = m_password->validate();
-    const bool captchaValid = m_captchaMode ? m_captchaAnswer->validate() : true;
-    if (!userNameValid || !passwordValid || !captchaValid || (m_captchaMode && !m_captcha))
+    // Each field validates, so that every one of them shows its own message at once; the focus
+    // goes to the first in error.
+    FormRefusal refusal;
+    refusal.check(m_userName, m_userName->validate());
+    refusal.check(m_password, m_password->validate());
+    if (m_captchaMode)
+        refusal.check(m_captchaAnswer, m_captchaAnswer->validate());
+    if (refusal.refuse() || (m_captchaMode && !m_captcha))
         co_return;
     QPointer<AccountPage> self(this);
     if (m_captchaMode && Clock::current().nowMsecs() - m_captcha->createdAt.toMSecsSinceEpoch() > captchaLifetimeMs) {

@@ -4,6 +4,7 @@
 #include "account/account_text_field.h"
 #include "core/kit/busy_button_label.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/form_refusal.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
@@ -169,12 +170,13 @@ QCoro::Task<> PasswordPage::save()
 {
     if (!owns() || m_busy)
         co_return;
-    bool valid = true;
+    // Every field shows its own message; the focus goes to the first in error.
+    FormRefusal refusal;
     for (AccountTextField *field : {m_current, m_new, m_repeat}) {
         if (field)
-            valid = field->validate() && valid;
+            refusal.check(field, field->validate());
     }
-    if (!valid)
+    if (refusal.refuse())
         co_return;
     QPointer<PasswordPage> self(this);
     QPointer<PortalClient> client = m_client;

@@ -3,6 +3,7 @@
 #include "admin_console/console_page.h"
 
 #include "core/channel/next_signal.h"
+#include "core/kit/focus_hints.h"
 #include "core/kit/page_navigator.h"
 #include "core/net/portal_failure.h"
 
@@ -41,11 +42,22 @@ QCoro::Task<PageLeft> pushAndWait(QWidget *place, QWidget *page, QString route)
     new PageLeftNote(page, left);
     QPointer<QWidget> guard(page);
     QPointer<QWidget> opener(place);
+    // The opener waits for the page, its controls off meanwhile: the keyboard's place waits with
+    // it for what it shows once the page has gone.
+    QPointer<FocusHints> waiting = FocusHints::of(place);
+    if (!waiting)
+        waiting = new FocusHints(place);
+    waiting->holdWork();
     navigator->push(page, route);
-    if (!guard)
+    if (!guard) {
+        if (waiting)
+            waiting->releaseWork();
         co_return *left;
+    }
     NextSignal gone(page, &QObject::destroyed);
     co_await gone;
+    if (waiting)
+        waiting->releaseWork();
     // The opener's reload, which its caller runs next, keeps its list where the user left it.
     for (QWidget *up = opener; up; up = up->parentWidget()) {
         if (auto *console = qobject_cast<ConsolePage *>(up)) {

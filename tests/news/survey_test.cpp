@@ -14,6 +14,7 @@
 #include "sample_api.h"
 
 #include "await_task.h"
+#include "nothing_under_way.h"
 #include "portal_fixture.h"
 #include "sample_fixture.h"
 #include "scripted_dialogs.h"
@@ -373,7 +374,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(form->message(), message);
             QVERIFY(!form->isSending());
-            QTest::qWait(50);
+            // Whatever the press started has ended, and nothing went out.
+            QVERIFY(test::waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}));
             QCOMPARE(int(m_fixture->server.requestCount(surveySubmitPath)), 0);
         }
     }

@@ -337,6 +337,22 @@ QList<QWidget *> PressSweepTest::openShell(const QString &where)
     });
     if (!shown || !calm())
         return {};
+    // What opens by itself as the page loads (a best-player invitation) a user closes first.
+    const auto shownDialog = [] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog *>(top) && top->isVisible())
+                return top;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+    for (int closing = 0; closing < 5 && shownDialog(); ++closing) {
+        QWidget *dialog = shownDialog();
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        if (!calm())
+            return {};
+    }
+    if (shownDialog())
+        return {};
     if (where == u"drawer"_s) {
         if (!shell->drawerOpen())
             shell->openDrawer();

@@ -252,7 +252,16 @@ public:
         const qsizetype place = from + 1 + std::min(m_before.at - fromBefore - 1, gap);
         const qsizetype fromEnd = to - std::min(toBefore - m_before.at - 1, gap);
         const QString kind = m_before.kinds.value(m_before.at);
-        const auto like = [&](qsizetype at) { return likeKind(m_now.at(at), m_scope, true) == kind; };
+        // Like controls of its list: inside the nearest part around it that still stands and
+        // that held more than its own row (another list's alike control is none of them).
+        const QWidget *list = nullptr;
+        for (qsizetype up = 1; up < m_before.around.size() && !list; ++up) {
+            if (m_before.around.at(up) && m_before.around.at(up)->isVisible())
+                list = m_before.around.at(up);
+        }
+        const auto like = [&](qsizetype at) {
+            return likeKind(m_now.at(at), m_scope, true) == kind && (!list || list->isAncestorOf(m_now.at(at)));
+        };
         qsizetype found = -1;
         for (qsizetype at = place; at < m_now.size() && found < 0; ++at)
             found = like(at) ? at : -1;
@@ -369,10 +378,22 @@ QWidget *firstControl(const QWidget *page)
 {
     QList<QWidget *> stops = tabStops({const_cast<QWidget *>(page)});
     stops.removeIf(inPageAppBar);
-    // A field counts where the page shows it as it opens: a comment form under an article is
-    // not where the article starts.
+    // A field is what one types or chooses a value in (not a text only to read), and it counts
+    // where the page shows it as it opens: a comment form under an article is not where the
+    // article starts.
+    const auto isField = [](const QWidget *stop) {
+        if (const auto *line = qobject_cast<const QLineEdit *>(stop))
+            return !line->isReadOnly();
+        if (const auto *text = qobject_cast<const QTextEdit *>(stop))
+            return !text->isReadOnly();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(stop))
+            return !plain->isReadOnly();
+        if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(stop))
+            return !spin->isReadOnly();
+        return qobject_cast<const QComboBox *>(stop) != nullptr;
+    };
     const auto field = std::find_if(stops.cbegin(), stops.cend(),
-                                    [](const QWidget *stop) { return takesText(stop) && !stop->visibleRegion().isEmpty(); });
+                                    [&](const QWidget *stop) { return isField(stop) && !stop->visibleRegion().isEmpty(); });
     if (field != stops.cend())
         return *field;
     return stops.value(0);

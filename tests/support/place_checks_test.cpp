@@ -548,9 +548,12 @@ void PlaceChecksTest::aQuestionAnsweredThreeWays()
                         delete remove;
                         landing = rows.value(std::min(at, rows.size() - 1));
                     }
-                    if (given == u"pager"_s)
+                    // A page that places the focus itself only while its window is active
+                    // puts it anywhere when it is not (here the pager), which the window's keeper
+                    // leaves where the page put it.
+                    if (given == u"pager"_s || (given == u"while active"_s && QApplication::activeWindow() != &window))
                         next->setFocus(Qt::OtherFocusReason);
-                    else if (given == u"kept"_s || QApplication::activeWindow() == &window)
+                    else
                         landing->setFocus(Qt::OtherFocusReason);
                 });
             });
@@ -577,7 +580,7 @@ void PlaceChecksTest::aQuestionAnsweredThreeWays()
         }
     } else {
         // The window is active again once the answer ended: the deleted row's place was given
-        // to nothing.
+        // elsewhere.
         QVERIFY2(!sweep.faults().isEmpty(), "a place given only to an active window passed");
         for (const QString &fault : sweep.faults())
             QVERIFY2(fault.contains(u"its question answered"_s), qPrintable(fault));

@@ -83,9 +83,16 @@ void FocusHints::letGo(QWidget *going)
 
 void FocusHints::setWorking(bool working)
 {
-    if (std::exchange(m_working, working) == working)
-        return;
-    FocusKeeper::instance()->workChanged(this);
+    if (std::exchange(m_workingSet, working) != working)
+        changeWork(working ? 1 : -1);
+}
+
+void FocusHints::changeWork(int by)
+{
+    const bool was = this->working();
+    m_works = qMax(0, m_works + by);
+    if (this->working() != was)
+        FocusKeeper::instance()->workChanged(this);
 }
 
 bool FocusHints::waiting() const

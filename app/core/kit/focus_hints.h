@@ -46,10 +46,14 @@ public:
     // the focus waiting on its page until it is on again. Once the write ends with the control
     // still off, the focus goes on to the control nearest it.
     void setWorking(bool working);
+    // The same for one piece of work among others (a page waiting for the page it opened): the
+    // area works while any is held.
+    void holdWork() { changeWork(1); }
+    void releaseWork() { changeWork(-1); }
 
     QWidget *area() const { return m_area; }
     bool awaiting() const { return m_awaiting; }
-    bool working() const { return m_working; }
+    bool working() const { return m_works > 0; }
     // Whether a focus lost inside the area waits for its place.
     bool waiting() const;
 
@@ -73,10 +77,13 @@ protected:
 
 private:
     void post(QWidget *counterpart, bool anew);
+    void changeWork(int by);
 
     QPointer<QWidget> m_area;
     bool m_awaiting = false;
-    bool m_working = false;
+    // Work held, setWorking's own among it.
+    int m_works = 0;
+    bool m_workingSet = false;
     // Tells a settle queued for an earlier load from the current one's.
     int m_loads = 0;
     Settled m_settled;

@@ -4,6 +4,7 @@
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_return.h"
 #include "core/kit/inside_area.h"
+#include "core/kit/page_navigator.h"
 #include "core/kit/pending_layouts.h"
 #include "core/kit/reading_order.h"
 #include "core/state/work_under_way.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -130,8 +133,8 @@ QWidget *FocusKeeper::focusOf(const QWidget *window)
 bool FocusKeeper::dialogStandsOver(const QWidget *window)
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top != window && top->isVisible() && qobject_cast<QDialog *>(top) && top->parentWidget()
-            && top->parentWidget()->window() == window)
+        if (top != window && top->isVisible() && qobject_cast<QDialog *>(top) && top->windowModality() != Qt::NonModal
+            && top->parentWidget() && top->parentWidget()->window() == window)
             return true;
     }
     return false;
@@ -158,6 +161,7 @@ QList<FocusHints *> FocusKeeper::hintsAround(const FocusedControl &focused)
 
 void FocusKeeper::track(Watch &watch, QWidget *control)
 {
+    watch.leaving = nullptr;
     if (QWidget *before = watch.focused.control(); before && before != control)
         disconnect(before, &QObject::destroyed, this, &FocusKeeper::controlGone);
     watch.focused = FocusedControl(control, scopeOf(control));
@@ -195,6 +199,8 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
     // page's (rule 3).
     if (watch.lost && now == watch.chainPick)
         return;
+    if (watch.lost)
+        qCDebug(keeperLog).noquote() << "moved while its place was found:" << nameOf(now);
     track(watch, now);
 }
 
@@ -306,9 +312,9 @@ void FocusKeeper::check(Watch &watch)
     }
     QWidget *scope = lost.scope();
     // Its page went with it without a navigator taking it away (a navigator inside a page
-    // deleted): the first control of what stands around where it was.
-    if (!scope && lost.standingAbove()) {
-        QWidget *around = lost.standingAbove();
+    // deleted): the first control of what stands around where it was. A navigator that stands
+    // shows its next page itself.
+    if (QWidget *around = scope ? nullptr : lost.standingAbove(); around && !qobject_cast<PageNavigator *>(around)) {
         QWidget *first = firstFieldOf(around);
         place(watch, first ? first : firstFieldOf(scopeOf(around)));
         return;
@@ -333,7 +339,7 @@ void FocusKeeper::check(Watch &watch)
         hold(watch);
         return;
     }
-    const bool working = WorkUnderWay::instance().count() > 0
+    const bool working = WorkUnderWay::instance().count() > 0 || watch.leaving
         || std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->working(); });
     if (working) {
         // Gone while a write runs: what the page shows once it is done (a list read again) is
@@ -389,6 +395,13 @@ void FocusKeeper::check(Watch &watch)
     QWidget *next = lost.successor(watch.turns < turnsForShowing);
     if (counterpart && next && next != lost.control() && !lost.isNamedAs(next))
         next = counterpart;
+    // Nothing in its place yet while the page still shows what it just made: a turn later.
+    if (!next && !counterpart && watch.turns < turnsForShowing && lost.partsComing()) {
+        ++watch.turns;
+        hold(watch);
+        postCheck(watch);
+        return;
+    }
     if (next && !next->isVisible()) {
         // It is on its way: a turn later.
         ++watch.turns;
@@ -494,6 +507,12 @@ void FocusKeeper::workChanged(FocusHints *hints)
     }
 }
 
+bool FocusKeeper::startsAPage(const QWidget *window) const
+{
+    return std::any_of(m_watches.cbegin(), m_watches.cend(),
+                       [window](const std::unique_ptr<Watch> &watch) { return window && watch->window == window && watch->starting; });
+}
+
 bool FocusKeeper::waitingIn(const QWidget *area) const
 {
     for (const std::unique_ptr<Watch> &watch : m_watches) {
@@ -506,6 +525,8 @@ bool FocusKeeper::waitingIn(const QWidget *area) const
 FocusedControl FocusKeeper::focusedIn(QWidget *widget) const
 {
     QWidget *window = widget ? widget->window() : nullptr;
+    if (QWidget *pressed = m_pressed.control(); pressed && window && pressed->window() == window && pressed->isVisible())
+        return m_pressed;
     // A place being found (a control off while its press runs) is the control's.
     for (const std::unique_ptr<Watch> &watch : m_watches) {
         if (window && watch->window == window && watch->lost)
@@ -555,10 +576,12 @@ void FocusKeeper::start(Watch &watch)
     }
 }
 
-void FocusKeeper::returnToPage(QWidget *page, const FocusedControl &opener)
+void FocusKeeper::returnToPage(QWidget *page, const FocusedControl &opener, QWidget *leaving)
 {
     if (!page)
         return;
+    qCDebug(keeperLog).noquote() << "a page in front again:" << nameOf(page) << "opened by:" << nameOf(opener.control())
+                                 << (opener.scope() == page);
     // Something new shown while it was covered starts at its first field.
     QList<FocusHints *> renewed = page->findChildren<FocusHints *>();
     if (FocusHints *own = FocusHints::of(page))
@@ -578,6 +601,12 @@ void FocusKeeper::returnToPage(QWidget *page, const FocusedControl &opener)
     watch.lost = true;
     watch.clearedOnly = false;
     watch.turns = 0;
+    watch.leaving = leaving;
+    if (leaving)
+        connect(leaving, &QObject::destroyed, this, [this, window = QPointer<QWidget>(watch.window)] {
+            if (Watch *waiting = findWatch(window); waiting && waiting->lost)
+                postCheck(*waiting);
+        });
     hold(watch);
     watch.chainPick = focusOf(watch.window);
     check(watch);
@@ -587,11 +616,54 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::Hide && type != QEvent::EnabledChange && type != QEvent::Show && type != QEvent::WindowActivate
-        && type != QEvent::FocusIn)
+        && type != QEvent::FocusIn && type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
         return false;
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
+    // The control a press acted on, for as long as no other input comes: what it opens gives the
+    // focus back to it, wherever Qt moved the focus meanwhile (a stack showing its pages).
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress) {
+        const auto *key = type == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        const bool modifierOnly = key && (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control
+                                          || key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta);
+        if (modifierOnly || (key && key->isAutoRepeat()))
+            return false;
+        QWidget *pressed = nullptr;
+        if (!key) {
+            // The control under the pointer, or the one it stands in.
+            for (QWidget *up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+                if ((up->focusPolicy() & Qt::ClickFocus) && !holdsFocusOnly(up)) {
+                    pressed = up;
+                    break;
+                }
+            }
+        } else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) {
+            pressed = QApplication::focusWidget();
+        }
+        m_pressed = pressed && !holdsFocusOnly(pressed) ? FocusedControl(pressed, scopeOf(pressed)) : FocusedControl();
+        return false;
+    }
+
+    // A menu closed: the window under it takes the keyboard back, where Qt leaves it with none
+    // when what the menu was opened from went while it stood (a row made anew by its entry).
+    if (type == QEvent::Hide && widget->isWindow() && widget->windowType() == Qt::Popup) {
+        QPointer<QWidget> under = widget->parentWidget() ? widget->parentWidget()->window() : nullptr;
+        QTimer::singleShot(0, this, [this, under] {
+            if (!under || QApplication::focusWidget() || !under->isActiveWindow() || QApplication::activePopupWidget())
+                return;
+            Watch &watch = watchOf(under);
+            if (QWidget *kept = under->focusWidget(); kept && !holdsFocusOnly(kept) && !offOrHidden(kept)) {
+                kept->setFocus(Qt::PopupFocusReason);
+                return;
+            }
+            if (!watch.lost && !watch.focused.isEmpty())
+                lose(watch, nullptr);
+            else if (watch.lost)
+                postCheck(watch);
+        });
+        return false;
+    }
     // A window made active again with no control kept gives the focus to its first control: Qt's
     // choice, which the keeper's own place overrides (rule 3).
     if (type == QEvent::FocusIn) {

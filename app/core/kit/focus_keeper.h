@@ -54,8 +54,9 @@ public:
 
     // Rule 4: `page` is shown in front by a press.
     void startPage(QWidget *page);
-    // Rule 5: `page` is in front again; `opener` is the control that opened what left.
-    void returnToPage(QWidget *page, const FocusedControl &opener);
+    // Rule 5: `page` is in front again; `opener` is the control that opened what left
+    // (`leaving`, on its way out).
+    void returnToPage(QWidget *page, const FocusedControl &opener, QWidget *leaving = nullptr);
     // The control with the focus of the window `widget` stands in, where it stands on its page
     // now: what a page pushed from it will give the focus back to.
     FocusedControl focusedIn(QWidget *widget) const;
@@ -63,6 +64,9 @@ public:
     // navigator for the next one: the page holds the focus while the keeper finds its place.
     // Whether it did.
     bool holdOnPage(QWidget *focused, QWidget *page);
+
+    // Whether a page of the window waits to start at its first field.
+    bool startsAPage(const QWidget *window) const;
 
     // From FocusHints.
     void settled(FocusHints *hints);
@@ -91,6 +95,9 @@ private:
         // A page opened that waits for its first control (rule 4).
         QPointer<QWidget> starting;
         bool startPosted = false;
+        // The page that left, until it is deleted: what opened it takes up its work again then
+        // (its controls on again).
+        QPointer<QWidget> leaving;
         // A control is let go by its part now.
         bool lettingGo = false;
         // The focus went to nowhere from a control that stayed shown and on.
@@ -119,6 +126,8 @@ private:
     void controlGone(QObject *gone);
 
     std::vector<std::unique_ptr<Watch>> m_watches;
+    // The control the last press acted on, until other input comes.
+    FocusedControl m_pressed;
 };
 
 } // namespace korvath

@@ -1,6 +1,7 @@
 #include "core/kit/focus_return.h"
 
 #include "core/kit/focus_in_view.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -73,8 +74,10 @@ void FocusReturn::giveBack()
     if (!m_area)
         return;
     QWidget *current = QApplication::focusWidget();
-    // The page put it somewhere itself, or it came back into the area.
-    if (current != m_taken.data() || (insideArea(m_area, current) && current->isVisible()))
+    // The page put it somewhere itself, or it came back into the area; or what the area's
+    // button opened starts at its own first field.
+    if (current != m_taken.data() || (insideArea(m_area, current) && current->isVisible())
+        || FocusKeeper::instance()->startsAPage(m_area->window()))
         return;
     QWidget *target = returnable();
     // That control is gone: the focus stays where Qt's chain put it, or, with nothing there,

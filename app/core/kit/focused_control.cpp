@@ -8,6 +8,9 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace korvath {
@@ -39,10 +42,18 @@ QList<const QMetaObject *> kindsUpTo(const QWidget *control, const QWidget *part
     return up ? kinds : QList<const QMetaObject *>();
 }
 
+// What one types or chooses a value in, not a text only to read.
 bool isField(const QWidget *widget)
 {
-    return widget->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<const QAbstractSpinBox *>(widget)
-           || qobject_cast<const QComboBox *>(widget);
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return !spin->isReadOnly();
+    return qobject_cast<const QComboBox *>(widget) != nullptr;
 }
 
 // Of `candidates` (in reading order, with their indexes in `order`), the first at or after
@@ -99,8 +110,10 @@ bool shownOrComing(const QWidget *scope, const QWidget *widget)
 
 bool holdsFocusOnly(const QWidget *widget)
 {
+    // What takes no focus of its own holds one given it (a stack showing its next page gives it
+    // to that page): never a place for it.
     return widget
-           && (widget->isWindow() || qobject_cast<const PageNavigator *>(widget)
+           && (widget->isWindow() || widget->focusPolicy() == Qt::NoFocus || qobject_cast<const PageNavigator *>(widget)
                || qobject_cast<const PageNavigator *>(widget->parentWidget()));
 }
 
@@ -203,6 +216,16 @@ QList<QWidget *> FocusedControl::partsLeft() const
     return parts;
 }
 
+bool FocusedControl::partsComing() const
+{
+    if (!m_scope)
+        return false;
+    const QList<QWidget *> inside = m_scope->findChildren<QWidget *>();
+    return std::any_of(inside.cbegin(), inside.cend(), [this](const QWidget *widget) {
+        return !widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && shownOrComing(m_scope, widget);
+    });
+}
+
 QWidget *FocusedControl::standingAbove() const
 {
     for (const QPointer<QWidget> &up : m_above) {
@@ -228,8 +251,9 @@ QWidget *FocusedControl::successor(bool coming, bool disabledToo) const
 {
     if (!m_scope)
         return nullptr;
-    // Rule 1.
-    if (QWidget *itself = m_control; itself && insideScope(itself) && fits(itself, false, disabledToo))
+    // Rule 1: itself, in a bar too where it stood there (pressed there).
+    if (QWidget *itself = m_control; itself && insideScope(itself) && itself->isVisible()
+        && (disabledToo || itself->isEnabled()) && (itself->focusPolicy() & Qt::TabFocus) && !itself->focusProxy())
         return itself;
     // Rule 2.
     if (QWidget *same = named(coming, disabledToo))
@@ -239,7 +263,24 @@ QWidget *FocusedControl::successor(bool coming, bool disabledToo) const
         there && there != m_control && there->metaObject() == m_kinds.value(0) && fits(there, coming, disabledToo))
         return there;
     // Rule 4.
-    return alike(coming, disabledToo);
+    if (QWidget *like = alike(coming, disabledToo))
+        return like;
+    return neighbourInGroup(coming, disabledToo);
+}
+
+QWidget *FocusedControl::neighbourInGroup(bool coming, bool disabledToo) const
+{
+    // The part around it has a name (a pager): another control of that part, nearest its place.
+    if (m_names.value(1).isEmpty())
+        return nullptr;
+    const QStringList group = m_names.mid(1);
+    const QList<QWidget *> order = widgetsInReadingOrder(m_scope);
+    QList<QWidget *> neighbours;
+    for (QWidget *candidate : order) {
+        if (candidate != m_control && fits(candidate, coming, disabledToo) && namesUpTo(candidate, m_scope).mid(1) == group)
+            neighbours.append(candidate);
+    }
+    return nearestTo(order, m_place.indexIn(order), neighbours);
 }
 
 bool FocusedControl::isNamedAs(const QWidget *candidate) const

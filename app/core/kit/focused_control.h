@@ -21,8 +21,8 @@ bool inTitleBar(const QWidget *widget);
 // Shown, or about to be: nothing between it and `scope` was hidden on purpose (a layout shows a
 // widget it was given once the event that gave it is done).
 bool shownOrComing(const QWidget *scope, const QWidget *widget);
-// A page, a navigator or a window: what holds the focus while the keeper finds its place, never
-// a place for it.
+// A page, a navigator, a window, or a widget that takes no focus of its own (a stack's page Qt
+// gave it to): what holds the focus while the keeper finds its place, never a place for it.
 bool holdsFocusOnly(const QWidget *widget);
 // The page a control stands on: the top page of the innermost navigator around it, else its
 // window.
@@ -46,7 +46,8 @@ QWidget *firstFieldOf(QWidget *area);
 //     in the nearest part around it that still stands and holds any control, when it holds one:
 //     the first at or after its place in reading order, else the last before it (the next row's
 //     button, the previous row's after the last); one that says the same comes first, of its
-//     kind, else drawn otherwise (a choice filled once chosen).
+//     kind, else drawn otherwise (a choice filled once chosen). Else a neighbour in the named
+//     part around it (a pager's other button, its own off at the list's end).
 //  5. With none of those, the Tab stop of its page nearest its place, as Tab would go on from it:
 //     the first at or after its place in reading order, else the last before it.
 class FocusedControl
@@ -64,6 +65,9 @@ public:
     QWidget *scope() const { return m_scope; }
     // The parts it stood in that are still there, innermost first, then its page.
     QList<QWidget *> partsLeft() const;
+    // Whether controls made for its page are still to be shown (a rebuild's, shown once the
+    // event that made them is done).
+    bool partsComing() const;
     // Its page gone with it (a navigator inside a page deleted): the nearest part above the page
     // that still shows, or null.
     QWidget *standingAbove() const;
@@ -80,6 +84,7 @@ public:
 private:
     QWidget *named(bool coming, bool disabledToo) const;
     QWidget *alike(bool coming, bool disabledToo) const;
+    QWidget *neighbourInGroup(bool coming, bool disabledToo) const;
     bool fits(const QWidget *candidate, bool coming, bool disabledToo) const;
     // The parts around the control that still stand, innermost first, up to the scope.
     QList<QWidget *> standingParts() const;

@@ -231,7 +231,7 @@ bool PageNavigator::pop()
     if (QWidget *next = top())
         showNew(next);
     discard(m_stack, old.page);
-    returnTo(old.opener, focus);
+    returnTo(old.opener, focus, old.page);
     announce();
     return true;
 }
@@ -314,19 +314,21 @@ void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &
     const bool focus = holdsFocus();
     bool changed = false;
     FocusedControl opener;
+    QPointer<QWidget> leaving;
     while (m_entries.size() > 1 && !m_entries.last().busy && !keep(m_entries.last().page, m_entries.last().route)) {
         const Entry old = m_entries.takeLast();
         if (old.page)
             disconnect(old.page, nullptr, this, nullptr);
         discard(m_stack, old.page);
         opener = old.opener;
+        leaving = old.page;
         changed = true;
     }
     if (!changed)
         return;
     if (QWidget *next = top())
         showNew(next);
-    returnTo(opener, focus);
+    returnTo(opener, focus, leaving);
     announce();
 }
 
@@ -434,10 +436,10 @@ bool PageNavigator::holdsFocus() const
     return insideArea(this, focus);
 }
 
-void PageNavigator::returnTo(const FocusedControl &opener, bool focus)
+void PageNavigator::returnTo(const FocusedControl &opener, bool focus, QWidget *leaving)
 {
     if (QWidget *page = top(); page && focus && isVisible())
-        FocusKeeper::instance()->returnToPage(page, opener);
+        FocusKeeper::instance()->returnToPage(page, opener, leaving);
 }
 
 void PageNavigator::showTop(bool focus)

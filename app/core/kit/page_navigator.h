@@ -107,8 +107,8 @@ private:
     bool holdsFocus() const;
     void announce();
     // The page in front again once the pages above it left: the focus goes back to what opened
-    // the lowest of them, when the navigator held it.
-    void returnTo(const FocusedControl &opener, bool focus);
+    // the lowest of them (`leaving`), when the navigator held it.
+    void returnTo(const FocusedControl &opener, bool focus, QWidget *leaving = nullptr);
     // Shows the top page again (after another was shown while it asked), with the focus when
     // the navigator held it.
     void showTop(bool focus);
