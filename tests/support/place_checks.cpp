@@ -338,8 +338,15 @@ void PlaceObserver::checkAnswers(PlaceChecks &checks, const QString &how, const 
         else
             inView << answer.data();
     }
+    // What a field's message in view says already (a refusal said under the question in error
+    // as well as above the button) is said where the reader is.
+    QList<QWidget *> saidInView = inView;
+    for (const QPointer<QWidget> &message : effects.messages) {
+        if (message && message->isVisible() && placeOf(message, effects, &under).isEmpty())
+            saidInView << message.data();
+    }
     for (const auto &[answer, where] : std::as_const(outOfView)) {
-        if (saidElsewhere(answer, inView))
+        if (saidElsewhere(answer, saidInView))
             continue;
         ++checks.answersOutOfView;
         faults.append({how + u"its answer %1 %2"_s.arg(controlName(answer), where), u"answer out of view"_s});

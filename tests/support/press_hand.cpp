@@ -292,6 +292,15 @@ PressEffects PressHand::press(QWidget *stop, Way way, QObject *context, const QS
     if (listening.button && !listening.guard && effects.clicked == 0)
         effects.clicked = int(listening.released->size());
     m_settle();
+    // A menu never takes the window's place on a desktop; the offscreen platform activates it as
+    // a window and, once it is gone, leaves no window active.
+    if (way == Way::Menu && !QApplication::activeWindow()) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (QWidget *front = modal ? modal : window.data(); front && front->isVisible()) {
+            activate(front);
+            m_settle();
+        }
+    }
     if (giveBack == GiveBack::OnceEnded) {
         giveBackNow();
         m_settle();

@@ -269,6 +269,23 @@ void FocusKeeper::hold(Watch &watch)
 void FocusKeeper::place(Watch &watch, QWidget *target)
 {
     if (!target) {
+        const QList<FocusHints *> around = hintsAround(watch.focused);
+        const bool underWay = WorkUnderWay::instance().count() > 0 || watch.leaving
+            || std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->working(); });
+        QWidget *scope = watch.focused.scope();
+        if (!underWay && scope && scope->isVisible()) {
+            // Nothing of the page takes it and nothing will bring a control back (a form sent,
+            // off for good): its app bar is all there is.
+            for (QWidget *candidate : widgetsInReadingOrder(scope)) {
+                if (candidate != scope && candidate->isVisible() && candidate->isEnabled()
+                    && (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
+                    target = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    if (!target) {
         // Nothing on the page takes it: the page holds it, where Escape still reaches it, until
         // a control that is off now comes back.
         hold(watch);
