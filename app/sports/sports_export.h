@@ -15,6 +15,7 @@ class QScrollArea;
 
 namespace korvath {
 
+class FocusHints;
 class KitButton;
 class TextBlock;
 
@@ -71,6 +72,7 @@ private:
     QScrollArea *m_scroll;
     TextBlock *m_messageBlock;
     KitButton *m_save;
+    FocusHints *m_work;
     bool m_busy = false;
     std::optional<QString> m_message;
     QSize m_lastImage;

@@ -2,6 +2,7 @@
 
 #include "core/net/invisible_proof.h"
 #include "core/net/photo_decoder.h"
+#include "core/state/work_under_way.h"
 #include "wait_until.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,8 @@
 namespace korvath::test {
 
 // Whether nothing is under way: no request unanswered on the network managers under these
-// roots, no proof of work searched for, and no decoding on the photo decoder's pool or the
-// shared one.
+// roots, none the application counts as work under way (its pictures' own managers included),
+// no proof of work searched for, and no decoding on the photo decoder's pool or the shared one.
 inline bool nothingUnderWay(std::initializer_list<const QObject *> roots)
 {
     for (const QObject *root : roots) {
@@ -26,7 +27,7 @@ inline bool nothingUnderWay(std::initializer_list<const QObject *> roots)
             }
         }
     }
-    return proofSearchesRunning() == 0 && photoDecoderPool()->activeThreadCount() == 0
+    return WorkUnderWay::instance().count() == 0 && proofSearchesRunning() == 0 && photoDecoderPool()->activeThreadCount() == 0
         && QThreadPool::globalInstance()->activeThreadCount() == 0;
 }
 

@@ -213,6 +213,7 @@ void FocusKeeper::lose(Watch &watch, QWidget *chainPick)
     qCDebug(keeperLog).noquote() << "lost:" << nameOf(watch.focused.control()) << "Qt chose:" << nameOf(chainPick);
     watch.lost = true;
     watch.clearedOnly = false;
+    watch.workWaited = false;
     watch.chainPick = chainPick;
     postCheck(watch);
 }
@@ -273,9 +274,10 @@ void FocusKeeper::place(Watch &watch, QWidget *target)
         const bool underWay = WorkUnderWay::instance().count() > 0 || watch.leaving
             || std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->working(); });
         QWidget *scope = watch.focused.scope();
-        if (!underWay && scope && scope->isVisible()) {
-            // Nothing of the page takes it and nothing will bring a control back (a form sent,
-            // off for good): its app bar is all there is.
+        if (!underWay && watch.workWaited && scope && scope->isVisible()) {
+            // Nothing of the page takes it and the work it waited for brought no control back (a
+            // form sent, off for good): its app bar is all there is. A control off with no work
+            // counted (a picture being made) is waited for.
             for (QWidget *candidate : widgetsInReadingOrder(scope)) {
                 if (candidate != scope && candidate->isVisible() && candidate->isEnabled()
                     && (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
@@ -359,6 +361,7 @@ void FocusKeeper::check(Watch &watch)
     const bool working = WorkUnderWay::instance().count() > 0 || watch.leaving
         || std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->working(); });
     if (working) {
+        watch.workWaited = true;
         // Gone while a write runs: what the page shows once it is done (a list read again) is
         // where its place is found, not what stands there meanwhile (rule 2).
         if (!lost.control() || !lost.control()->isVisible()) {
@@ -617,6 +620,7 @@ void FocusKeeper::returnToPage(QWidget *page, const FocusedControl &opener, QWid
     watch.focused = opener;
     watch.lost = true;
     watch.clearedOnly = false;
+    watch.workWaited = false;
     watch.turns = 0;
     watch.leaving = leaving;
     if (leaving)

@@ -102,6 +102,8 @@ private:
         bool lettingGo = false;
         // The focus went to nowhere from a control that stayed shown and on.
         bool clearedOnly = false;
+        // The place waited for work under way since the control went.
+        bool workWaited = false;
     };
 
     FocusKeeper();
