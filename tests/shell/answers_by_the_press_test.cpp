@@ -215,28 +215,11 @@ void AnswersByThePressTest::aSavedProfilesNoticeLeavesTheButtonUncovered_data()
 void AnswersByThePressTest::aSavedProfilesNoticeLeavesTheButtonUncovered()
 {
     QFETCH(int, key);
-    PortalFixture &fixture = m_shell->fixture();
-    PortalClient *client = fixture.client.get();
-    // The stand-in's own member and profile, rather than the one the fixture answers; no vote
-    // for the best player opens over the page meanwhile. The administrator is back for what
-    // follows, however the row ends.
-    const QString invitation = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
-    fixture.server.route("GET", PortalFixture::api(u"Authentication/GetProfile"_s), {});
-    fixture.server.reply("POST", invitation, devserver::DevReply::json(QJsonObject()));
-    const auto administrator = qScopeGuard([&fixture, invitation] {
-        fixture.server.route("POST", invitation, {});
-        fixture.signIn({1000});
-    });
-    // Signed in before the window starts: its check of the session finds the member, and no
-    // banner stands over the page.
-    await(client->endLocalSession());
-    await(client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
-    auto *page = qobject_cast<ProfilePage *>(m_shell->open([client](PortalShell *shell) {
-        shell->contentNavigator()->push(new ProfilePage(client), u"/profile"_s);
-        return true;
-    }));
+    // No banner stands over the page for the member.
+    const auto member = m_shell->asStandInMember();
+    ProfilePage *page = m_shell->openProfile();
     QVERIFY(page);
-    QVERIFY(waitUntil([page] { return !page->isLoading() && page->formUsable() && page->saveButton()->isEnabled(); }));
+    QVERIFY(waitUntil([page] { return page->saveButton()->isEnabled(); }));
     auto *appBar = page->findChild<PortalPageAppBar *>();
     QVERIFY(appBar);
     KitButton *save = page->saveButton();

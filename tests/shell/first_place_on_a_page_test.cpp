@@ -97,8 +97,7 @@ void FirstPlaceOnAPageTest::initTestCase()
     m_preferenceScope.emplace(&m_preferences);
     m_shell.emplace();
     // No vote for the best player opens over a page by itself.
-    m_shell->fixture().server.reply("POST", PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s),
-                                    devserver::DevReply::json(QJsonObject()));
+    m_shell->silenceVoteInvitation();
 }
 
 void FirstPlaceOnAPageTest::cleanupTestCase()

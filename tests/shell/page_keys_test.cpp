@@ -118,17 +118,8 @@ void PageKeysTest::keysMoveAPageWithNothingToFocus()
     QFETCH(QString, moved);
     PortalFixture &fixture = m_shell->fixture();
     PortalClient *client = fixture.client.get();
-    // The member's own history, which the stand-in keeps; the administrator is back for what
-    // follows, however the row ends.
-    const QString invitation = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
-    fixture.server.route("GET", PortalFixture::api(u"Authentication/GetProfile"_s), {});
-    fixture.server.reply("POST", invitation, devserver::DevReply::json(QJsonObject()));
-    const auto administrator = qScopeGuard([&fixture, invitation] {
-        fixture.server.route("POST", invitation, {});
-        fixture.signIn({1000});
-    });
-    await(client->endLocalSession());
-    await(client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
+    // The member's own history, which the stand-in keeps.
+    const auto member = m_shell->asStandInMember();
     QWidget *page = m_shell->open([client](PortalShell *shell) {
         shell->contentNavigator()->push(new AccountHistoryPage(client), u"/history"_s);
         return true;
@@ -179,10 +170,8 @@ void PageKeysTest::pageKeysGoPastAStrip()
     QFETCH(int, key);
     QFETCH(bool, down);
     // No best-player invitation opens its dialog over the page as it loads.
-    PortalFixture &fixture = m_shell->fixture();
-    const QString invitation = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
-    fixture.server.reply("POST", invitation, devserver::DevReply::json(QJsonObject()));
-    const auto invitations = qScopeGuard([&fixture, invitation] { fixture.server.route("POST", invitation, {}); });
+    m_shell->silenceVoteInvitation();
+    const auto invitations = qScopeGuard([this] { m_shell->restoreVoteInvitation(); });
     QWidget *page = m_shell->open([](PortalShell *shell) {
         shell->changeTab(PortalTab::Home);
         return true;

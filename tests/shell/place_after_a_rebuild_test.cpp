@@ -449,35 +449,11 @@ void PlaceAfterARebuildTest::aContactCheckStartsAtItsCodeField()
 {
     QFETCH(QString, check);
     QFETCH(int, key);
-    PortalFixture &fixture = m_shell->fixture();
-    PortalClient *client = fixture.client.get();
-    {
-        // The stand-in's member with both contacts still to check, as each row finds it.
-        devserver::SampleApi &samples = *fixture.samples;
-        QMutexLocker lock(&samples.stateLock());
-        devserver::SampleMember *demo = samples.accounts().find(u"demo"_s);
-        QVERIFY(demo);
-        demo->profile.insert(u"isEmailVerified"_s, false);
-        demo->profile.insert(u"isMobileVerified"_s, false);
-    }
-    // Its own profile, which the stand-in checks, rather than the one the fixture answers; no
-    // vote for the best player, which this member has not cast, opens over the page meanwhile.
-    // The administrator is back for what follows, however the row ends.
-    const QString invitation = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
-    fixture.server.route("GET", PortalFixture::api(u"Authentication/GetProfile"_s), {});
-    fixture.server.reply("POST", invitation, devserver::DevReply::json(QJsonObject()));
-    const auto administrator = qScopeGuard([&fixture, invitation] {
-        fixture.server.route("POST", invitation, {});
-        fixture.signIn({1000});
-    });
-    auto *page = qobject_cast<ProfilePage *>(m_shell->open([client](PortalShell *shell) {
-        await(client->endLocalSession());
-        await(client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
-        shell->contentNavigator()->push(new ProfilePage(client), u"/profile"_s);
-        return true;
-    }));
+    // The stand-in's member, both contacts still to check, with its own profile, which the
+    // stand-in checks; the vote for the best player this member has not cast stays away.
+    const auto member = m_shell->asStandInMember({u"isEmailVerified"_s, u"isMobileVerified"_s});
+    ProfilePage *page = m_shell->openProfile();
     QVERIFY(page);
-    QVERIFY(waitUntil([page] { return !page->isLoading() && page->formUsable(); }));
     const QList<QAbstractButton *> checks = shownButtonsSaying(page, check);
     QCOMPARE(checks.size(), 1);
     QPointer<QAbstractButton> pressed = checks.first();

@@ -186,8 +186,7 @@ void PlaceAfterAnAnswerTest::initTestCase()
     m_preferenceScope.emplace(&m_preferences);
     m_shell.emplace();
     // No vote for the best player opens over the home page by itself, but where a row asks.
-    m_shell->fixture().server.reply("POST", PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s),
-                                    devserver::DevReply::json(QJsonObject()));
+    m_shell->silenceVoteInvitation();
 }
 
 void PlaceAfterAnAnswerTest::cleanupTestCase()
@@ -437,12 +436,8 @@ void PlaceAfterAnAnswerTest::aVoteGoesBackWhereTheUserWas_data()
 void PlaceAfterAnAnswerTest::aVoteGoesBackWhereTheUserWas()
 {
     QFETCH(bool, cast);
-    PortalFixture &fixture = m_shell->fixture();
-    const QString invitationCall = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
-    fixture.server.route("POST", invitationCall, {});
-    const auto noInvitation = qScopeGuard([&fixture, invitationCall] {
-        fixture.server.reply("POST", invitationCall, devserver::DevReply::json(QJsonObject()));
-    });
+    m_shell->restoreVoteInvitation();
+    const auto noInvitation = qScopeGuard([this] { m_shell->silenceVoteInvitation(); });
     QWidget *home = m_shell->open([](PortalShell *shell) {
         shell->changeTab(PortalTab::Home);
         return true;

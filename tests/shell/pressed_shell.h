@@ -1,10 +1,12 @@
 #pragma once
 
+#include "account/profile_page.h"
 #include "core/kit/focus_mark.h"
 #include "shell/area_hooks.h"
 #include "shell/portal_app.h"
 #include "shell/portal_bottom_bar.h"
 
+#include "await_task.h"
 #include "demo_stand_in.h"
 #include "nothing_under_way.h"
 #include "out_of_view.h"
@@ -15,6 +17,8 @@
 #include "wait_until.h"
 
 #include <QApplication>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -114,9 +118,59 @@ public:
         return fault();
     }
 
+    // No vote for the best player opens its dialog over a page by itself, until the fixture's
+    // own answer is back.
+    void silenceVoteInvitation()
+    {
+        m_fixture->server.reply("POST", invitationPath(), devserver::DevReply::json(QJsonObject()));
+    }
+    void restoreVoteInvitation() { m_fixture->server.route("POST", invitationPath(), {}); }
+
+    // For one row: the stand-in's own member signed in, its profile (and what hangs on it) as the
+    // stand-in keeps it rather than the one the fixture answers, signed in before the window
+    // starts so that its check of the session finds the member, and no vote for the best player
+    // opening over a page meanwhile. The administrator is back once the row ends, however it
+    // ends. `unchecked`: the member's contacts still to check ("isEmailVerified",
+    // "isMobileVerified"), as the row finds them.
+    [[nodiscard]] auto asStandInMember(const QStringList &unchecked = {})
+    {
+        PortalFixture *fixture = m_fixture.get();
+        {
+            devserver::SampleApi &samples = *fixture->samples;
+            QMutexLocker lock(&samples.stateLock());
+            devserver::SampleMember *demo = samples.accounts().find(QStringLiteral("demo"));
+            for (const QString &contact : unchecked) {
+                if (demo)
+                    demo->profile.insert(contact, false);
+            }
+        }
+        fixture->server.route("GET", PortalFixture::api(QStringLiteral("Authentication/GetProfile")), {});
+        silenceVoteInvitation();
+        await(fixture->client->endLocalSession());
+        await(fixture->client->loginInvisible(QStringLiteral("demo"), QStringLiteral("korvath-demo")));
+        return qScopeGuard([this, fixture] {
+            restoreVoteInvitation();
+            fixture->signIn({1000});
+        });
+    }
+
+    // The signed-in member's profile in a window started anew, once its form takes input; null
+    // when it never does.
+    ProfilePage *openProfile()
+    {
+        PortalClient *client = m_fixture->client.get();
+        auto *page = qobject_cast<ProfilePage *>(open([client](PortalShell *portal) {
+            portal->contentNavigator()->push(new ProfilePage(client), QStringLiteral("/profile"));
+            return true;
+        }));
+        return page && waitUntil([page] { return !page->isLoading() && page->formUsable(); }) ? page : nullptr;
+    }
+
     static QRect rectInWindow(const QWidget *widget) { return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()); }
 
 private:
+    static QString invitationPath() { return PortalFixture::api(QStringLiteral("Fixture/GetPlayerVoteInvitation")); }
+
     std::optional<DemoStandIn> m_standIn;
     std::unique_ptr<PortalFixture> m_fixture;
     std::unique_ptr<QWidget> m_window;

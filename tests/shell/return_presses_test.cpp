@@ -135,34 +135,11 @@ void ReturnPressesTest::theProfilesFormsGoOnByReturn_data()
 void ReturnPressesTest::theProfilesFormsGoOnByReturn()
 {
     QFETCH(QString, form);
-    PortalFixture &fixture = m_shell->fixture();
-    PortalClient *client = fixture.client.get();
-    {
-        // The stand-in's member with the mobile still to check, as each row finds it.
-        devserver::SampleApi &samples = *fixture.samples;
-        QMutexLocker lock(&samples.stateLock());
-        devserver::SampleMember *demo = samples.accounts().find(u"demo"_s);
-        QVERIFY(demo);
-        demo->profile.insert(u"isMobileVerified"_s, false);
-    }
-    // Its own profile, which the stand-in checks, rather than the one the fixture answers; no
-    // vote for the best player opens over the page meanwhile. The administrator is back for what
-    // follows, however the row ends.
-    const QString invitation = PortalFixture::api(u"Fixture/GetPlayerVoteInvitation"_s);
-    fixture.server.route("GET", PortalFixture::api(u"Authentication/GetProfile"_s), {});
-    fixture.server.reply("POST", invitation, devserver::DevReply::json(QJsonObject()));
-    const auto administrator = qScopeGuard([&fixture, invitation] {
-        fixture.server.route("POST", invitation, {});
-        fixture.signIn({1000});
-    });
-    await(client->endLocalSession());
-    await(client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
-    auto *page = qobject_cast<ProfilePage *>(m_shell->open([client](PortalShell *shell) {
-        shell->contentNavigator()->push(new ProfilePage(client), u"/profile"_s);
-        return true;
-    }));
+    // The stand-in's member, the mobile still to check, with its own profile, which the stand-in
+    // checks.
+    const auto member = m_shell->asStandInMember({u"isMobileVerified"_s});
+    ProfilePage *page = m_shell->openProfile();
     QVERIFY(page);
-    QVERIFY(waitUntil([page] { return !page->isLoading() && page->formUsable(); }));
 
     if (form == u"profile"_s) {
         SnackBarHost *notices = SnackBarHost::find(page);
