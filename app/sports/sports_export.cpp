@@ -3,7 +3,6 @@
 #include "core/channel/next_signal.h"
 #include "core/kit/accessibility.h"
 #include "core/kit/busy_button_label.h"
-#include "core/kit/focus_hints.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/host_services.h"
 #include "core/kit/kit_buttons.h"
@@ -259,14 +258,11 @@ SportsImagePreview::SportsImagePreview(QString title, QString fileName, QWidget 
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
     footerColumn->addWidget(m_save);
     page->addWidget(footer);
-    // The button is off while the picture is made: the focus waits on the page for it.
-    m_work = new FocusHints(footer);
 }
 
 void SportsImagePreview::setBusy(bool busy)
 {
     m_busy = busy;
-    m_work->setWorking(busy);
     m_save->setEnabled(!busy);
     m_save->setContent(busy ? new BusyButtonLabel(u"در حال ساخت تصویر…"_s) : nullptr);
 }

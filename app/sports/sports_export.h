@@ -15,7 +15,6 @@ class QScrollArea;
 
 namespace korvath {
 
-class FocusHints;
 class KitButton;
 class TextBlock;
 
@@ -72,7 +71,6 @@ private:
     QScrollArea *m_scroll;
     TextBlock *m_messageBlock;
     KitButton *m_save;
-    FocusHints *m_work;
     bool m_busy = false;
     std::optional<QString> m_message;
     QSize m_lastImage;
