@@ -140,9 +140,14 @@ QString LinePasteGuard::singleLine(const QString &text)
 
 bool LinePasteGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_line || m_line->isReadOnly())
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease && type != QEvent::Drop
+        && type != QEvent::ContextMenu)
         return false;
-    switch (event->type()) {
+    // Events reach a filter while the field's destructor runs too: only a whole field is read.
+    if (watched != m_line || !qobject_cast<QLineEdit *>(watched) || m_line->isReadOnly())
+        return false;
+    switch (type) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste) && pasteCut()) {
             event->accept();
