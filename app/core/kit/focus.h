@@ -7,7 +7,8 @@
 //   hides or goes off without the reader moving the focus (a rebuild, a question answered, a
 //   list emptied, a page closed by itself), the focus goes to the same control made anew, else
 //   its counterpart, else the control standing nearest where it stood, in view; never nothing,
-//   the page or the app bar. A page a press opens starts at its first field; a page in front
+//   the page or the app bar (but where a page has nothing else left once its work is done: a
+//   form sent for good). A page a press opens starts at its first field; a page in front
 //   again gives the focus to the control that opened what left. Its page holds the focus
 //   meanwhile: while a part loads, and while a control is off during a write (a busy page).
 // - FocusMarks: the ring on the control the keyboard is at; a control the keyboard moves to
