@@ -46,7 +46,7 @@ void checkPart(const std::optional<qint64> &read, const QJsonValue &value, qint6
     check(value.isDouble() && *read >= lowest && *read <= highest);
     const double number = value.toDouble();
     // Within 2^53 the double is the number; past it, the parser kept the integer exactly.
-    if (std::fabs(number) < 9007199254740992.0)
+    if (std::fabs(number) < double(jsonExactLimit))
         check(double(*read) == std::trunc(number));
     else
         check(value.toInteger() == *read);

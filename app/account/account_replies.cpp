@@ -6,7 +6,6 @@
 
 #include <QJsonObject>
 
-#include <cmath>
 
 namespace korvath {
 

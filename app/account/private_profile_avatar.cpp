@@ -175,6 +175,9 @@ PrivateProfileAvatar::PrivateProfileAvatar(PortalClient *client, int diameter, b
         box->setFixedSize(diameter + 32, diameter + 24);
         m_circle->setParent(box);
         m_circle->move(16, 0);
+        // Its buttons are off while a picture is picked, framed, saved or removed: the keyboard's
+        // place waits for them.
+        m_work = new FocusHints(this);
         m_camera = new IconButton(u"round/photo_camera"_s, u"تغییر تصویر"_s, box);
         m_camera->setGlyphSize(22);
         m_camera->resize(m_camera->sizeHint());
@@ -234,10 +237,6 @@ void PrivateProfileAvatar::refresh()
     m_circle->update();
     if (!m_editable)
         return;
-    // Its buttons are off while a picture is picked, framed, saved or removed: the keyboard's
-    // place waits for them.
-    if (!m_work)
-        m_work = new FocusHints(this);
     m_work->setWorking(m_busy || m_confirming);
     m_camera->setEnabled(!m_busy && !m_confirming);
     m_delete->setEnabled(!m_busy && !m_confirming);

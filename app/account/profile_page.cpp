@@ -41,7 +41,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <limits>
 
 namespace korvath {

@@ -293,7 +293,6 @@ private:
     QList<QPointer<QAbstractButton>> m_backButtons;
     // The top's and those by the buttons, one of which shows the answer.
     AnswerPlaces *m_places = nullptr;
-    // The page keeps the focus while a write disables its controls.
     // A load hides the body: the focus in it waits, and goes back to its control (a pager's
     // button) or the one in its place once the body shows again.
     FocusHints *m_hints = nullptr;

@@ -44,9 +44,7 @@ QCoro::Task<PageLeft> pushAndWait(QWidget *place, QWidget *page, QString route)
     QPointer<QWidget> opener(place);
     // The opener waits for the page, its controls off meanwhile: the keyboard's place waits with
     // it for what it shows once the page has gone.
-    QPointer<FocusHints> waiting = FocusHints::of(place);
-    if (!waiting)
-        waiting = new FocusHints(place);
+    QPointer<FocusHints> waiting = FocusHints::on(place);
     waiting->holdWork();
     navigator->push(page, route);
     if (!guard) {

@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace korvath {
 

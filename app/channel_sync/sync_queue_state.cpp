@@ -6,7 +6,6 @@
 #include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 

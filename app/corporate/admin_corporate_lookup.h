@@ -126,8 +126,8 @@ private:
     TextBlock *m_empty = nullptr;
     ListPager *m_pager = nullptr;
     QAbstractButton *m_retry = nullptr;
-    // The keyboard's place while a page or a search is read: held by the picker while the
-    // pressed control is disabled, then back on it, or on what stands in its place.
+    // A page or a search read: a focus lost inside waits for what it shows, then goes back to
+    // the pressed control, or to what stands in its place.
     FocusHints *m_hints = nullptr;
 };
 

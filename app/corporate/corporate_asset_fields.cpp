@@ -3,7 +3,6 @@
 #include "core/text/json_values.h"
 #include "corporate/corporate_resource.h"
 
-#include <cmath>
 
 namespace korvath {
 

@@ -24,7 +24,6 @@
 
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace korvath {
 

@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 
-#include <cmath>
 #include <stdexcept>
 #include <vector>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -117,7 +116,7 @@ private:
     UnsavedEdits *m_edits = nullptr;
     QWidget *m_noticeBox = nullptr;
     TextBlock *m_noticeText = nullptr;
-    // The block keeps the focus while a send disables the form.
+    // A send disables the form: the focus waits for it.
     FocusHints *m_work;
 };
 

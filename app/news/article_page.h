@@ -116,10 +116,9 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_card = nullptr;
     QVBoxLayout *m_cardLayout = nullptr;
-    // The post's own part, made anew on each read; its keeper carries the focus over.
+    // The post's own part, made anew on each read; its hints carry the focus over.
     QVBoxLayout *m_contentLayout = nullptr;
     FocusHints *m_hints = nullptr;
-    // The list keeps the focus while the like button is disabled.
     // A like on its way keeps the focus waiting for the button.
     FocusHints *m_likeWork = nullptr;
     QPointer<RequestState> m_requestState;

@@ -14,7 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace korvath {
 

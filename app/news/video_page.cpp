@@ -27,7 +27,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace korvath {
 

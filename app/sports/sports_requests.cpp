@@ -4,8 +4,6 @@
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace korvath {
 

@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <QTimeZone>
 
-#include <cmath>
 #include <limits>
 
 namespace korvath {

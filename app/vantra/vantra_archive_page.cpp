@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 

@@ -112,11 +112,9 @@ void FirstPlaceOnAPageTest::pressAndCheck(QWidget *from, const QString &opener, 
     QWidget *control = nullptr;
     QVERIFY2(waitUntil([&] { return m_shell->calm() && (control = shownControl(from, opener)) != nullptr; }),
              qPrintable(u"nothing says "_s + opener));
-    bringIntoView(control);
-    settleLayouts();
     PortalShell *portal = shell();
     QWidget *before = top();
-    PressedShell::press(control, Qt::Key_Return);
+    PressedShell::pressInView(control, Qt::Key_Return);
     // The page in front once it shows what it read: a page pushed, or a tab's page anew.
     QPointer<QWidget> page;
     QVERIFY2(waitUntil([&] {
@@ -126,7 +124,7 @@ void FirstPlaceOnAPageTest::pressAndCheck(QWidget *from, const QString &opener, 
              "no page opened");
     // A field shows the focus by itself, without a ring.
     QWidget *wanted = nullptr;
-    waitUntil([&] { return page && (wanted = first(page)) != nullptr; });
+    QVERIFY2(waitUntil([&] { return page && (wanted = first(page)) != nullptr; }), "the page shows nothing to start at");
     const QString fault = m_shell->landingFault([&]() -> QWidget * { return page ? first(page) : nullptr; },
                                                 !wanted || FocusMarks::takesMark(wanted));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));

@@ -112,12 +112,6 @@ private:
     PortalShell *shell() const { return m_shell->shell(); }
     QWidget *top() const { return shell()->contentNavigator()->top(); }
     // Brings the control into view as the keyboard reaches it and presses it by the key.
-    static void pressInView(QWidget *control, Qt::Key key)
-    {
-        bringIntoView(control);
-        settleLayouts();
-        PressedShell::press(control, key);
-    }
     // Types into the field that says `said` on the page, as the keyboard reaches it.
     static bool typeInto(QWidget *page, const QString &said, const QString &text)
     {
@@ -178,23 +172,23 @@ void PlaceAcrossPagesTest::anAccountSignedInStartsAtItsTop()
     QVERIFY2(waitUntil([&] { return m_shell->calm() && shownControl(top(), u"نام کاربری یا ایمیل"_s, 0, true); }), "not signed out");
     if (way == u"registration"_s) {
         static int registered = 0;
-        pressInView(shownControl(top(), u"عضویت در کوروات"_s), Qt::Key_Return);
+        PressedShell::pressInView(shownControl(top(), u"عضویت در کوروات"_s), Qt::Key_Return);
         RegistrationPage *page = nullptr;
         QVERIFY(waitUntil([&] { return (page = qobject_cast<RegistrationPage *>(top())) && !page->isLoading(); }));
         QVERIFY(typeInto(page, u"ایمیل"_s, u"new.fan.%1@example.org"_s.arg(++registered)));
-        pressInView(shownControl(page, u"دریافت کد تأیید"_s), Qt::Key_Return);
+        PressedShell::pressInView(shownControl(page, u"دریافت کد تأیید"_s), Qt::Key_Return);
         QVERIFY(waitUntil([&] { return page->step() == 1 && page->codeField() && page->codeField()->isEnabled(); }));
         QVERIFY(typeInto(page, u"registration-otp"_s, QString::fromLatin1(devserver::sampleOneTimeCode)));
         QVERIFY(waitUntil([&] { return page->step() == 2 && page->primaryButton() && page->primaryButton()->isEnabled(); }));
         QVERIFY(typeInto(page, u"رمز عبور"_s, u"fan-pass-2024"_s));
         QVERIFY(typeInto(page, u"تکرار رمز عبور"_s, u"fan-pass-2024"_s));
-        pressInView(shownControl(page, u"تکمیل عضویت و ورود"_s), Qt::Key_Return);
+        PressedShell::pressInView(shownControl(page, u"تکمیل عضویت و ورود"_s), Qt::Key_Return);
     } else {
         QVERIFY(typeInto(top(), u"نام کاربری یا ایمیل"_s, u"demo"_s));
         QVERIFY(typeInto(top(), u"رمز عبور"_s, u"korvath-demo"_s));
         QWidget *pressed = way == u"button"_s ? shownControl(top(), u"ورود به حساب"_s) : QApplication::focusWidget();
         QVERIFY(pressed);
-        pressInView(pressed, Qt::Key_Return);
+        PressedShell::pressInView(pressed, Qt::Key_Return);
     }
     const QString fault = m_shell->landingFault([&]() -> QWidget * {
         return client->signedIn() && shell()->contentNavigator()->depth() == 1 ? shownControl(top(), u"حساب کاربری"_s) : nullptr;
@@ -250,7 +244,7 @@ void PlaceAcrossPagesTest::aPageThatClosesItselfGivesBackItsOpener()
     QWidget *pressed = nullptr;
     QVERIFY2(waitUntil([&] { return (pressed = shownControl(list, opener, ordinal)) != nullptr; }), qPrintable(u"no "_s + opener));
     const QString caption = rowCaptionOf(pressed);
-    pressInView(pressed, Qt::Key_Return);
+    PressedShell::pressInView(pressed, Qt::Key_Return);
     QWidget *page = nullptr;
     QVERIFY(waitUntil([&] { return (page = top()) != list && page->isEnabled() && m_shell->calm(); }));
     if (done == u"leave"_s) {
@@ -265,7 +259,7 @@ void PlaceAcrossPagesTest::aPageThatClosesItselfGivesBackItsOpener()
     } else {
         QWidget *command = nullptr;
         QVERIFY(waitUntil([&] { return (command = shownControl(page, done.section(u'/', 0, 0))) != nullptr; }));
-        pressInView(command, Qt::Key_Return);
+        PressedShell::pressInView(command, Qt::Key_Return);
         QVERIFY2(answerQuestion(*m_shell, done.section(u'/', 1), back), "the question was not answered");
     }
     const QString fault = m_shell->landingFault([&]() -> QWidget * {
@@ -305,13 +299,13 @@ void PlaceAcrossPagesTest::aFrameChosenGivesBackTheProfilesControl()
     }, false));
     QWidget *entry = nullptr;
     QVERIFY(waitUntil([&] { return m_shell->calm() && (entry = shownControl(top(), u"حساب کاربری"_s)) != nullptr; }));
-    pressInView(entry, Qt::Key_Return);
+    PressedShell::pressInView(entry, Qt::Key_Return);
     ProfilePage *profile = nullptr;
     QVERIFY(waitUntil([&] { return (profile = qobject_cast<ProfilePage *>(top())) && !profile->isLoading() && m_shell->calm(); }));
     const QString change = u"تغییر تصویر"_s;
     QWidget *camera = nullptr;
     QVERIFY(waitUntil([&] { return (camera = shownControl(profile, change)) != nullptr; }));
-    pressInView(camera, Qt::Key_Return);
+    PressedShell::pressInView(camera, Qt::Key_Return);
     QWidget *crop = nullptr;
     QWidget *choose = nullptr;
     QVERIFY(waitUntil([&] { return (crop = top()) != profile && (choose = shownControl(crop, u"انتخاب این کادر"_s)) != nullptr; }));

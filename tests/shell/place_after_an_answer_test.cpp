@@ -165,13 +165,6 @@ private:
         });
     }
     // Brings the control into view as the keyboard reaches it and presses it by the key.
-    static void pressInView(QWidget *control, Qt::Key key)
-    {
-        bringIntoView(control);
-        settleLayouts();
-        PressedShell::press(control, key);
-    }
-
     std::optional<PressedShell> m_shell;
     MemoryPreferences m_preferences;
     std::optional<SharedPreferencesScope> m_preferenceScope;
@@ -226,7 +219,7 @@ void PlaceAfterAnAnswerTest::aPostsQuestionKeepsItsRow()
     QWidget *pressed = menus().at(at);
     const QString title = postTitleOf(pressed);
     QVERIFY(!title.isEmpty());
-    pressInView(pressed, Qt::Key_Return);
+    PressedShell::pressInView(pressed, Qt::Key_Return);
     QVERIFY2(chooseFromMenu(u"حذف"_s), "no delete in the row's menu");
     QVERIFY2(answerQuestion(*m_shell, answer, back), "the question was not answered");
 
@@ -276,13 +269,13 @@ void PlaceAfterAnAnswerTest::aReleaseTurnedKeepsItsRow()
         // The stand-in keeps what earlier rows turned: the other way round first.
         QWidget *other = shownControl(page, counterpart);
         QVERIFY2(other, qPrintable(u"no release to press "_s + pressed));
-        pressInView(other, Qt::Key_Return);
+        PressedShell::pressInView(other, Qt::Key_Return);
         QVERIFY(answerQuestion(*m_shell, pressed == u"فعال‌سازی نسخه"_s ? u"توقف ارائه"_s : u"فعال‌کردن نسخه"_s, WindowBack::Late));
         QVERIFY(waitUntil([&] { return (control = shownControl(page, pressed)) != nullptr; }));
     }
     const QString version = factOfCard(control, versionFact);
     QVERIFY(!version.isEmpty());
-    pressInView(control, Qt::Key_Return);
+    PressedShell::pressInView(control, Qt::Key_Return);
     QVERIFY2(answerQuestion(*m_shell, accept, back), "the question was not answered");
     const QString fault = m_shell->landingFault([&]() -> QWidget * {
         for (QWidget *turned : shownControls(page, counterpart)) {
@@ -346,7 +339,7 @@ void PlaceAfterAnAnswerTest::anEmptiedListGivesTheNearestControl()
         // Every message of the queue chosen.
         QWidget *all = nullptr;
         QVERIFY(waitUntil([&] { return (all = shownControl(page, u"دریافت کامل صف و انتخاب همه"_s)) != nullptr; }));
-        pressInView(all, Qt::Key_Return);
+        PressedShell::pressInView(all, Qt::Key_Return);
         QVERIFY(waitUntil([&] { return m_shell->calm() && shownControl(page, action) != nullptr; }));
     } else {
         page = openRoute(list);
@@ -362,7 +355,7 @@ void PlaceAfterAnAnswerTest::anEmptiedListGivesTheNearestControl()
     const QString rowAction = action.section(u'/', 0, 0);
     QVERIFY2(waitUntil([&] { return m_shell->calm() && shownControls(page, rowAction).size() == 1 && shownControl(page, rowAction); }),
              "the list does not show one row");
-    pressInView(shownControl(page, rowAction), Qt::Key_Return);
+    PressedShell::pressInView(shownControl(page, rowAction), Qt::Key_Return);
     if (action.contains(u'/'))
         QVERIFY(answerQuestion(*m_shell, action.section(u'/', 1), WindowBack::AtOnce));
     QVERIFY2(answerQuestion(*m_shell, accept, back), "the question was not answered");
@@ -416,7 +409,7 @@ void PlaceAfterAnAnswerTest::aCheckForAVersionKeepsItsButton()
     QVERIFY(waitUntil([&] { return !updates->busy() && (check = shownControl(page, u"بررسی نسخهٔ جدید"_s)) != nullptr; }));
     QVERIFY2(updates->newer(), "no newer version on offer");
     const int asked = fixture.server.requestCount(latest);
-    pressInView(check, Qt::Key(key));
+    PressedShell::pressInView(check, Qt::Key(key));
     const QString fault = m_shell->landingFault([&]() -> QWidget * {
         return fixture.server.requestCount(latest) > asked && !updates->busy() ? shownControl(page, u"بررسی نسخهٔ جدید"_s) : nullptr;
     });

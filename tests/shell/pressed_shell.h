@@ -88,6 +88,14 @@ public:
         QTest::keyClick(control, key);
     }
 
+    // The same once the control is in view, as the keyboard brings it.
+    static void pressInView(QWidget *control, Qt::Key key)
+    {
+        bringIntoView(control);
+        settleLayouts();
+        press(control, key);
+    }
+
     // Waits for the focus to land on what `expected` finds, shown and enabled, in view and clear
     // of the bottom bar, marked when the keyboard put it there; says what is wrong with it when
     // it never does.

@@ -460,7 +460,6 @@ bool PressHand::leavePage(PageNavigator *navigator)
             leave->setFocus(Qt::TabFocusReason);
             QTest::keyClick(leave, Qt::Key_Return);
             m_settle();
-            ++m_leftUnderQuestion;
         }
     };
     activate(navigator->window());

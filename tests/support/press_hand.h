@@ -68,8 +68,6 @@ public:
     void restore(const Scene &before);
     // What restore() had to close itself since this was last asked, each as "what: why".
     QStringList unclosed() { return std::exchange(m_unclosed, {}); }
-    // Leave questions restore() answered, since this was last asked.
-    int leftUnderQuestion() { return std::exchange(m_leftUnderQuestion, 0); }
     bool settle() const { return m_settle(); }
 
     // Gives the control the keyboard, in its window made active; whether it took it.
@@ -94,7 +92,6 @@ private:
     std::function<bool()> m_overlayOpen;
     std::function<void()> m_closeOverlay;
     QStringList m_unclosed;
-    int m_leftUnderQuestion = 0;
 
     // Closes a dialog as a user does; false when neither Escape nor its button did.
     bool closeDialog(QDialog *dialog);

@@ -40,6 +40,12 @@ FocusHints *FocusHints::of(const QWidget *area)
     return area ? area->findChild<FocusHints *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+FocusHints *FocusHints::on(QWidget *area)
+{
+    FocusHints *hints = of(area);
+    return hints ? hints : new FocusHints(area);
+}
+
 void FocusHints::awaitContent()
 {
     m_awaiting = true;

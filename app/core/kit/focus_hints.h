@@ -25,6 +25,8 @@ public:
 
     // The hints of `area` itself, or null.
     static FocusHints *of(const QWidget *area);
+    // The hints of `area`, made when it has none yet.
+    static FocusHints *on(QWidget *area);
 
     // The area starts a load: a focus lost inside it waits for what it shows.
     void awaitContent();

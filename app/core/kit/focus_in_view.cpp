@@ -145,6 +145,34 @@ void markFloatingOverPages(QWidget *cover)
         covers.append(cover);
 }
 
+namespace {
+
+// Moves the area up or down so that its rows from `top` to `bottom` (the viewport's) stand clear
+// of what covers it.
+void shiftRowsInto(QScrollArea *area, QWidget *control, int top, int bottom)
+{
+    const auto [low, high] = rowsClearOfCovers(area, control);
+    const int dy = focusShiftInto(top, bottom, low, high);
+    if (dy != 0)
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() - dy);
+}
+
+// Runs `bring` on every scroll area that holds `widget`, innermost first: a strip brings its
+// card in before the page brings in the strip.
+template<typename Bring>
+void throughAreasOf(QWidget *widget, const Bring &bring)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (area && area->widget() && area->widget()->isAncestorOf(widget))
+            bring(area);
+        if (up->isWindow())
+            break;
+    }
+}
+
+} // namespace
+
 void bringIntoArea(QScrollArea *area, QWidget *control)
 {
     if (!area || !control || !area->widget() || !area->widget()->isAncestorOf(control))
@@ -161,13 +189,8 @@ void bringIntoArea(QScrollArea *area, QWidget *control)
         QScrollBar *bar = area->horizontalScrollBar();
         bar->setValue(bar->value() + (area->isRightToLeft() ? dx : -dx));
     }
-    const auto [low, high] = rowsClearOfCovers(area, control);
     const int top = control->mapTo(view, QPoint(0, 0)).y();
-    const int dy = focusShiftInto(top, top + control->height(), low, high);
-    if (dy != 0) {
-        QScrollBar *bar = area->verticalScrollBar();
-        bar->setValue(bar->value() - dy);
-    }
+    shiftRowsInto(area, control, top, top + control->height());
 }
 
 void bringAnswerIntoView(QWidget *answer)
@@ -191,35 +214,18 @@ void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside, Ans
 
 void bringIntoView(QWidget *control)
 {
-    if (!control)
-        return;
-    // Innermost first: a strip brings its card in before the page brings in the strip.
-    for (QWidget *up = control->parentWidget(); up; up = up->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(up);
-        if (area && area->widget() && area->widget()->isAncestorOf(control))
-            bringIntoArea(area, control);
-        if (up->isWindow())
-            break;
-    }
+    if (control)
+        throughAreasOf(control, [control](QScrollArea *area) { bringIntoArea(area, control); });
 }
 
 void bringIntoView(QWidget *widget, const QRect &part)
 {
     if (!widget)
         return;
-    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(up);
-        if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
-            QWidget *view = area->viewport();
-            const QRect shown(widget->mapTo(view, part.topLeft()), part.size());
-            const auto [low, high] = rowsClearOfCovers(area, widget);
-            const int dy = focusShiftInto(shown.top(), shown.bottom() + 1, low, high);
-            if (dy != 0)
-                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() - dy);
-        }
-        if (up->isWindow())
-            break;
-    }
+    throughAreasOf(widget, [widget, part](QScrollArea *area) {
+        const int top = widget->mapTo(area->viewport(), part.topLeft()).y();
+        shiftRowsInto(area, widget, top, top + part.height());
+    });
 }
 
 void giveFocusInView(QWidget *control)

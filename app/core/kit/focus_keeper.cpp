@@ -54,11 +54,17 @@ public:
 // How many more turns the focus waits for a successor that is still to be shown.
 constexpr int turnsForShowing = 3;
 
-FocusKeeper *theKeeper = nullptr;
+QPointer<FocusKeeper> theKeeper;
 
 bool offOrHidden(const QWidget *control)
 {
     return !control->isVisible() || !control->isEnabled();
+}
+
+// Where something shown anew starts: the first field its part named, else its first field.
+QWidget *firstTold(const FocusHints::Settled &told, QWidget *area)
+{
+    return told.first && told.first->isVisible() && told.first->isEnabled() ? told.first.data() : firstFieldOf(area);
 }
 
 } // namespace
@@ -82,10 +88,8 @@ FocusKeeper::FocusKeeper() : QObject(QCoreApplication::instance())
 
 void FocusKeeper::install()
 {
-    if (!theKeeper && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    if (!theKeeper && qobject_cast<QApplication *>(QCoreApplication::instance()))
         theKeeper = new FocusKeeper;
-        QObject::connect(theKeeper, &QObject::destroyed, [] { theKeeper = nullptr; });
-    }
 }
 
 FocusKeeper *FocusKeeper::instance()
@@ -204,11 +208,12 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
     track(watch, now);
 }
 
-void FocusKeeper::lose(Watch &watch, QWidget *chainPick)
+void FocusKeeper::lose(Watch &watch, QWidget *chainPick, bool going)
 {
     // Re-noted while it still stands (off, not hidden or going): a list moved since it was
     // focused. One being deleted is no longer of its kind.
-    if (QWidget *control = watch.focused.control(); control && !watch.lost && control->isVisible() && !control->isEnabled())
+    if (QWidget *control = watch.focused.control();
+        control && !going && !watch.lost && control->isVisible() && !control->isEnabled())
         watch.focused = FocusedControl(control, scopeOf(control));
     qCDebug(keeperLog).noquote() << "lost:" << nameOf(watch.focused.control()) << "Qt chose:" << nameOf(chainPick);
     watch.lost = true;
@@ -225,7 +230,7 @@ void FocusKeeper::controlGone(QObject *gone)
         // Deleted while its window is away (behind a dialog) or has no focus at all: no focus
         // change tells of it (rule 6).
         if (watch->focused.is(static_cast<QWidget *>(gone)) && !watch->lost)
-            lose(*watch, nullptr);
+            lose(*watch, nullptr, true);
     }
 }
 
@@ -267,14 +272,37 @@ void FocusKeeper::hold(Watch &watch)
         holder->setFocus(Qt::OtherFocusReason);
 }
 
+void FocusKeeper::waitATurn(Watch &watch)
+{
+    ++watch.turns;
+    hold(watch);
+    postCheck(watch);
+}
+
+void FocusKeeper::clearQuietly(Watch &watch, QWidget *focused)
+{
+    watch.lettingGo = true;
+    focused->clearFocus();
+    watch.lettingGo = false;
+}
+
+bool FocusKeeper::workUnderWay(const Watch &watch, const QList<FocusHints *> &around)
+{
+    return WorkUnderWay::instance().count() > 0 || watch.leaving
+        || std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->working(); });
+}
+
+QWidget *FocusKeeper::offInItsPlace(const FocusedControl &lost)
+{
+    QWidget *held = lost.successor(false, true);
+    return held ? held : lost.nearest(true);
+}
+
 void FocusKeeper::place(Watch &watch, QWidget *target)
 {
     if (!target) {
-        const QList<FocusHints *> around = hintsAround(watch.focused);
-        const bool underWay = WorkUnderWay::instance().count() > 0 || watch.leaving
-            || std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->working(); });
         QWidget *scope = watch.focused.scope();
-        if (!underWay && watch.workWaited && scope && scope->isVisible()) {
+        if (!workUnderWay(watch, hintsAround(watch.focused)) && watch.workWaited && scope && scope->isVisible()) {
             // Nothing of the page takes it and the work it waited for brought no control back (a
             // form sent, off for good): its app bar is all there is. A control off with no work
             // counted (a picture being made) is waited for.
@@ -291,9 +319,7 @@ void FocusKeeper::place(Watch &watch, QWidget *target)
         // Nothing on the page takes it: the page holds it, where Escape still reaches it, until
         // a control that is off now comes back.
         hold(watch);
-        watch.waitedFor = watch.focused.successor(false, true);
-        if (!watch.waitedFor)
-            watch.waitedFor = watch.focused.nearest(true);
+        watch.waitedFor = offInItsPlace(watch.focused);
         watch.lost = watch.waitedFor != nullptr;
         return;
     }
@@ -358,9 +384,7 @@ void FocusKeeper::check(Watch &watch)
         hold(watch);
         return;
     }
-    const bool working = WorkUnderWay::instance().count() > 0 || watch.leaving
-        || std::any_of(around.cbegin(), around.cend(), [](const FocusHints *hints) { return hints->working(); });
-    if (working) {
+    if (workUnderWay(watch, around)) {
         watch.workWaited = true;
         // Gone while a write runs: what the page shows once it is done (a list read again) is
         // where its place is found, not what stands there meanwhile (rule 2).
@@ -371,9 +395,7 @@ void FocusKeeper::check(Watch &watch)
             return;
         }
         // The control off while the write runs, or the one made in its place meanwhile.
-        QWidget *held = lost.successor(false, true);
-        if (!held)
-            held = lost.nearest(true);
+        QWidget *held = offInItsPlace(lost);
         if (held && !held->isEnabled()) {
             qCDebug(keeperLog).noquote() << "waits for a control off while work runs:" << nameOf(held);
             hold(watch);
@@ -393,15 +415,12 @@ void FocusKeeper::check(Watch &watch)
             // Its first field on its way: a turn later.
             if (told.first && !told.first->isVisible() && shownOrComing(hints->area(), told.first)
                 && watch.turns < turnsForShowing) {
-                ++watch.turns;
                 hints->putBack(told);
-                hold(watch);
-                postCheck(watch);
+                waitATurn(watch);
                 return;
             }
             watch.turns = 0;
-            place(watch, told.first && told.first->isVisible() && told.first->isEnabled() ? told.first.data()
-                                                                                          : firstFieldOf(hints->area()));
+            place(watch, firstTold(told, hints->area()));
             return;
         }
         // Named by its part, it takes the focus even where it is no Tab stop (a confirmation that
@@ -416,17 +435,9 @@ void FocusKeeper::check(Watch &watch)
     if (counterpart && next && next != lost.control() && !lost.isNamedAs(next))
         next = counterpart;
     // Nothing in its place yet while the page still shows what it just made: a turn later.
-    if (!next && !counterpart && watch.turns < turnsForShowing && lost.partsComing()) {
-        ++watch.turns;
-        hold(watch);
-        postCheck(watch);
-        return;
-    }
-    if (next && !next->isVisible()) {
-        // It is on its way: a turn later.
-        ++watch.turns;
-        hold(watch);
-        postCheck(watch);
+    // Or it is on its way.
+    if ((!next && !counterpart && watch.turns < turnsForShowing && lost.partsComing()) || (next && !next->isVisible())) {
+        waitATurn(watch);
         return;
     }
     watch.turns = 0;
@@ -442,20 +453,17 @@ void FocusKeeper::check(Watch &watch)
     place(watch, next);
 }
 
-bool FocusKeeper::holdOnPage(QWidget *focused, QWidget *page)
+void FocusKeeper::holdOnPage(QWidget *focused, QWidget *page)
 {
     Watch &watch = watchOf(page->window());
     if (!watch.focused.is(focused))
         track(watch, focused);
     // Cleared first, so that no scroll area in between still takes it for its focus child.
-    watch.lettingGo = true;
-    focused->clearFocus();
-    watch.lettingGo = false;
+    clearQuietly(watch, focused);
     page->setFocus(Qt::OtherFocusReason);
     if (!watch.lost)
         lose(watch, page);
     watch.chainPick = page;
-    return true;
 }
 
 void FocusKeeper::letGo(QWidget *going)
@@ -468,9 +476,7 @@ void FocusKeeper::letGo(QWidget *going)
     Watch &watch = watchOf(going->window());
     // Where it stands now, while it still does.
     track(watch, focused);
-    watch.lettingGo = true;
-    focused->clearFocus();
-    watch.lettingGo = false;
+    clearQuietly(watch, focused);
     // A window in the background hears of no focus change.
     if (!watch.lost)
         lose(watch, nullptr);
@@ -494,7 +500,7 @@ void FocusKeeper::settled(FocusHints *hints)
         QWidget *current = focusOf(watch.window);
         const FocusHints::Settled told = hints->takeSettled();
         if (told.anew && area->isVisible() && insideArea(area, current) && current != area) {
-            place(watch, told.first && told.first->isVisible() && told.first->isEnabled() ? told.first.data() : firstFieldOf(area));
+            place(watch, firstTold(told, area));
             return;
         }
         if (told.anew && !area->isVisible())
@@ -511,9 +517,7 @@ void FocusKeeper::workChanged(FocusHints *hints)
     if (hints->working() && insideArea(area, focused) && !holdsFocusOnly(focused) && scopeOf(focused) == area->window()) {
         Watch &watch = watchOf(area->window());
         track(watch, focused);
-        watch.lettingGo = true;
-        focused->clearFocus();
-        watch.lettingGo = false;
+        clearQuietly(watch, focused);
         hold(watch);
         if (!watch.lost)
             lose(watch, nullptr);

@@ -51,6 +51,10 @@ public:
     static void install();
     // The keeper, installed if it was not yet.
     static FocusKeeper *instance();
+    // The window's focus widget, whether or not the window is the active one: an inactive
+    // window has no application focus (a dialog's window may hold it), but keeps the widget it
+    // gives it back to.
+    static QWidget *focusOf(const QWidget *window);
 
     // Rule 4: `page` is shown in front by a press.
     void startPage(QWidget *page);
@@ -62,8 +66,7 @@ public:
     FocusedControl focusedIn(QWidget *widget) const;
     // Rule 2: a focused control of a navigator's top page hid or went off, and Qt asks the
     // navigator for the next one: the page holds the focus while the keeper finds its place.
-    // Whether it did.
-    bool holdOnPage(QWidget *focused, QWidget *page);
+    void holdOnPage(QWidget *focused, QWidget *page);
 
     // Whether a page of the window waits to start at its first field.
     bool startsAPage(const QWidget *window) const;
@@ -111,16 +114,24 @@ private:
     Watch *findWatch(const QObject *window);
     void focusMoved(QWidget *old, QWidget *now);
     void track(Watch &watch, QWidget *control);
-    void lose(Watch &watch, QWidget *chainPick);
+    // `going`: the control is being deleted.
+    void lose(Watch &watch, QWidget *chainPick, bool going = false);
     void postCheck(Watch &watch);
     void check(Watch &watch);
     void postStart(Watch &watch);
     void start(Watch &watch);
     // Rule 2's hold: the lost control's page takes the focus.
     void hold(Watch &watch);
+    // Holds and looks again a turn later, for what is still to be shown.
+    void waitATurn(Watch &watch);
+    // Takes the focus from `focused` without counting it lost.
+    static void clearQuietly(Watch &watch, QWidget *focused);
+    // Whether work that may bring a control back runs: counted work, the page that left still
+    // going, or a part around the lost control working.
+    static bool workUnderWay(const Watch &watch, const QList<FocusHints *> &around);
+    // The control off in the lost one's place (rules 1 to 4), else the off Tab stop nearest it.
+    static QWidget *offInItsPlace(const FocusedControl &lost);
     void place(Watch &watch, QWidget *target);
-    // The window's focus widget, whether or not the window is the active one.
-    static QWidget *focusOf(const QWidget *window);
     // The hints of the parts around the lost control, innermost first.
     static QList<FocusHints *> hintsAround(const FocusedControl &focused);
     static bool handedBackByItsArea(const QWidget *control);

@@ -200,12 +200,25 @@ bool FocusMarks::takesMark(const QWidget *control)
         || qobject_cast<const QTabBar *>(control);
 }
 
+namespace {
+
+// Whether the key reads a page again, as QKeyEvent::matches tells; every key the application
+// gets is asked, so the platform's keys for it are read once.
+bool readsAgain(const QKeyEvent *key)
+{
+    static const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Refresh);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    return keys.contains(QKeySequence(QKeyCombination(modifiers, Qt::Key(key->key()))));
+}
+
+} // namespace
+
 bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // A page read again by its shortcut: its key never comes as a press.
-        if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Refresh))
+        if (!readsAgain(static_cast<QKeyEvent *>(event)))
             break;
         [[fallthrough]];
     case QEvent::KeyPress: {
@@ -217,7 +230,7 @@ bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
         // Only the press of the marked control (or the page read again from it) is followed; any
         // other key ends it.
         const bool pressing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space
-            || static_cast<QKeyEvent *>(event)->matches(QKeySequence::Refresh);
+            || readsAgain(static_cast<QKeyEvent *>(event));
         if (QWidget *marked = markedControl(); pressing && marked && marked->hasFocus()) {
             m_pressed = marked;
             m_following = true;

@@ -388,14 +388,18 @@ QWidget *FocusedControl::nearest(bool disabledToo, QWidget *within) const
 {
     if (!m_scope)
         return nullptr;
-    const QList<QWidget *> order = widgetsInReadingOrder(m_scope);
-    const qsizetype place = m_place.isEmpty() ? 0 : m_place.indexIn(order);
-    QList<QWidget *> stops;
-    for (QWidget *candidate : order) {
-        if (candidate != m_control && (!within || within->isAncestorOf(candidate)) && takesKeptFocus(candidate, disabledToo))
-            stops.append(candidate);
+    const auto takes = [&](QWidget *candidate) {
+        return candidate != m_control && (!within || within->isAncestorOf(candidate))
+            && takesKeptFocus(candidate, disabledToo);
+    };
+    if (!m_place.isEmpty())
+        return m_place.nearest(takes);
+    // Noted with no place on its page: the page's first.
+    for (QWidget *candidate : widgetsInReadingOrder(m_scope)) {
+        if (takes(candidate))
+            return candidate;
     }
-    return nearestTo(order, place, stops);
+    return nullptr;
 }
 
 } // namespace korvath

@@ -379,13 +379,8 @@ void PageNavigator::setBusy(QWidget *page, bool busy)
             entry.busy = busy;
     }
     // A control of the page that goes off while it works keeps its place (the keeper's rule 2).
-    if (page) {
-        FocusHints *hints = FocusHints::of(page);
-        if (!hints && busy)
-            hints = new FocusHints(page);
-        if (hints)
-            hints->setWorking(busy);
-    }
+    if (FocusHints *hints = !page ? nullptr : busy ? FocusHints::on(page) : FocusHints::of(page))
+        hints->setWorking(busy);
 }
 
 bool PageNavigator::isBusy(const QWidget *page) const
@@ -477,8 +472,10 @@ bool PageNavigator::focusNextPrevChild(bool next)
     QWidget *focused = windowFocus();
     QWidget *page = top();
     if (focused && page && focused != page && page->isAncestorOf(focused) && of(focused->parentWidget()) == this
-        && (!focused->isVisible() || !focused->isEnabled()))
-        return FocusKeeper::instance()->holdOnPage(focused, page);
+        && (!focused->isVisible() || !focused->isEnabled())) {
+        FocusKeeper::instance()->holdOnPage(focused, page);
+        return true;
+    }
     // Tab goes in reading order, not in the order the widgets were made: a list filled when its
     // answer came, a box made anew or a page pushed after the bars around it is not left last.
     if (QWidget *target = nextInReadingOrder(focused ? focused : window(), next)) {
@@ -490,12 +487,7 @@ bool PageNavigator::focusNextPrevChild(bool next)
 
 QWidget *PageNavigator::windowFocus() const
 {
-    // An inactive window has no application focus (a dialog's window may hold it), but keeps
-    // the widget it gives it back to.
-    QWidget *focused = QApplication::focusWidget();
-    if (focused && focused->window() == window())
-        return focused;
-    return window()->focusWidget();
+    return FocusKeeper::focusOf(window());
 }
 
 void PageNavigator::mousePressEvent(QMouseEvent *event)

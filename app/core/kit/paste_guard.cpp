@@ -59,6 +59,18 @@ void openTextMenu(QMenu *menu, QWidget *input, QContextMenuEvent *event)
     event->accept();
 }
 
+// The text as a single line holds it: a space for each line break (a "\r\n", a lone "\r" or
+// "\n", a line or paragraph separator).
+QString singleLine(const QString &text)
+{
+    QString line = heldLineEnds(text);
+    for (QChar &c : line) {
+        if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return line;
+}
+
 } // namespace
 
 PasteGuard::PasteGuard(QWidget *input, const QTextCursor &cursor)
@@ -127,17 +139,6 @@ LinePasteGuard::LinePasteGuard(QLineEdit *line, LengthLimit *limit) : QObject(li
     line->installEventFilter(this);
 }
 
-QString LinePasteGuard::singleLine(const QString &text)
-{
-    QString line = text;
-    line.replace(u"\r\n"_s, u" "_s);
-    for (QChar &c : line) {
-        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
-    }
-    return line;
-}
-
 bool LinePasteGuard::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -170,7 +171,6 @@ bool LinePasteGuard::eventFilter(QObject *watched, QEvent *event)
         return dropCut(static_cast<QDropEvent *>(event));
     case QEvent::ContextMenu:
         showMenu(static_cast<QContextMenuEvent *>(event));
-        event->accept();
         return true;
     default:
         return false;
@@ -222,14 +222,14 @@ bool LinePasteGuard::dropCut(QDropEvent *event)
     return true;
 }
 
-void LinePasteGuard::showMenu(const QContextMenuEvent *event)
+void LinePasteGuard::showMenu(QContextMenuEvent *event)
 {
     // The line edit's own menu, its paste through the guard, its undo and redo through the line
     // edit's own history where it keeps one.
     QMenu *menu = m_line->createStandardContextMenu();
     LineRewrite *rewrite = LineRewrite::of(m_line);
     for (QAction *action : menu->actions()) {
-        // Qt names the slot, not the action: the action that calls it is the paste.
+        // Qt names the slots, not the actions: each is known by the slot it calls.
         if (disconnect(action, nullptr, m_line, SLOT(paste()))) {
             connect(action, &QAction::triggered, this, [this] {
                 if (!m_line->isReadOnly() && !pasteCut())
@@ -243,8 +243,7 @@ void LinePasteGuard::showMenu(const QContextMenuEvent *event)
             connect(action, &QAction::triggered, rewrite, &LineRewrite::redo);
         }
     }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    popUpInWindow(menu, m_line, event->globalPos());
+    openTextMenu(menu, m_line, event);
 }
 
 } // namespace korvath

@@ -96,9 +96,6 @@ class LinePasteGuard : public QObject
 public:
     LinePasteGuard(QLineEdit *line, LengthLimit *limit);
 
-    // The text as a single line holds it (1).
-    static QString singleLine(const QString &text);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -109,7 +106,7 @@ private:
     bool put(const QString &text, Over over);
     bool pasteCut();
     bool dropCut(QDropEvent *event);
-    void showMenu(const QContextMenuEvent *event);
+    void showMenu(QContextMenuEvent *event);
 
     QLineEdit *m_line;
     LengthLimit *m_limit;

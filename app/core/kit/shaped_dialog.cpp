@@ -73,8 +73,10 @@ bool ShapedDialog::focusNextPrevChild(bool next)
     QWidget *focused = focusWidget();
     // Asked for by a focused control that hid or went off: the dialog holds the focus while the
     // keeper finds its place, as a page does, rather than hand it to the next control.
-    if (focused && focused != this && (!focused->isVisible() || !focused->isEnabled()))
-        return FocusKeeper::instance()->holdOnPage(focused, this);
+    if (focused && focused != this && (!focused->isVisible() || !focused->isEnabled())) {
+        FocusKeeper::instance()->holdOnPage(focused, this);
+        return true;
+    }
     if (QWidget *target = nextInReadingOrder(focused ? focused : this, next)) {
         target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;

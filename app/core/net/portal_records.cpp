@@ -11,7 +11,6 @@
 
 #include <QJsonArray>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace korvath {

@@ -8,8 +8,8 @@ namespace korvath {
 // The one way a text is cut to a length, whatever holds it (a field's limit, a prefilled value,
 // a text shown at most so long): the cut keeps whole characters as the reader sees them (a
 // letter with its marks, a surrogate pair, an emoji sequence, a flag) and never ends on a
-// zero-width non-joiner, which would join the letter before it to nothing. Only the
-// characters around the cut are read, so a cut of a huge text costs what the cut costs.
+// zero-width non-joiner, which would join the letter before it to nothing. A cut to a length
+// reads only the characters around it, so a cut of a huge text costs what the cut costs.
 
 // The place at or before `at` where a character ends.
 qsizetype characterStart(QStringView text, qsizetype at);
