@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/profile_page.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
 #include "shell/area_hooks.h"
 #include "shell/portal_app.h"
