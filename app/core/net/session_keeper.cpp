@@ -12,6 +12,7 @@
 #include "core/state/biometric_session_vault.h"
 #include "core/state/clock.h"
 #include "core/state/shared_operation.h"
+#include "core/state/work_under_way.h"
 
 #include <stdexcept>
 #include <utility>
@@ -111,6 +112,8 @@ QCoro::Task<> SessionKeeper::rotateOnce()
 
 QCoro::Task<> SessionKeeper::save()
 {
+    // A page signed in waits for the key store as for a request.
+    const WorkUnderWay::Scope underWay;
     if (m_remember && m_state.session())
         co_await m_vault->write(QString::fromUtf8(accountRecordText(*m_state.session())));
     else
@@ -198,6 +201,7 @@ QCoro::Task<> SessionKeeper::rememberAnew()
 
 QCoro::Task<> SessionKeeper::clearAndSave()
 {
+    const WorkUnderWay::Scope underWay;
     const OwnerGuard alive(&m_client);
     co_await alive(m_vault->clear());
     co_await save();
